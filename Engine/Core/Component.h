@@ -1,0 +1,99 @@
+// Base of every component: a piece of behaviour attached to one scene object.
+// The scene calls the lifecycle hooks in the frame order that Scene::Frame lays out.
+#pragma once
+
+#include "Engine/Core/Ref.h"
+#include "Engine/Core/Routine.h"
+
+namespace Engine {
+
+class GameObject;
+class Scene;
+class Transform;
+struct Time;
+struct Collision;
+
+class Component {
+ public:
+  Component() = default;
+  virtual ~Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  GameObject& gameObject() const { return *gameObject_; }
+  Transform& transform() const;
+  Scene& scene() const;
+  const Time& time() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Enabled, and its object active in the hierarchy.
+  bool isActiveAndEnabled() const;
+  // Neither this component nor its object has been destroyed.
+  bool IsAlive() const;
+
+  // A reference to this component (keeps it readable after destruction).
+  template <class T = Component>
+  Ref<T> Self() const;
+  template <class T>
+  Ref<T> GetComponent() const;
+
+  // Starts a routine owned by this component's object.
+  RoutineHandle StartRoutine(Routine routine);
+  void StopAllRoutines();
+
+ protected:
+  friend class Scene;
+  friend class GameObject;
+  friend class PhysicsWorld;
+
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDestroy() {}
+  virtual void OnCollisionEnter(const Collision&) {}
+  virtual void OnApplicationFocus(bool hasFocus) {}
+  // The object or an ancestor moved; only for components that asked for it.
+  virtual void OnTransformChanged() {}
+  // The object's layer changed (colliders refilter).
+  virtual void OnLayerChanged() {}
+  // The scene is going away: drop references to other objects that nothing can
+  // read any more, so reference cycles between destroyed objects are freed.
+  virtual void ReleaseReferences() {}
+
+  // Asks for OnTransformChanged calls (colliders, audio sources).
+  void ListenToTransform();
+
+ private:
+  GameObject* gameObject_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool enableCalled_ = false;  // OnEnable ran and OnDisable has not
+  bool started_ = false;
+  bool startQueued_ = false;
+  bool destroyed_ = false;
+  bool destroyQueued_ = false;
+  bool listensToTransform_ = false;
+};
+
+}  // namespace Engine
+
+#include "Engine/Core/GameObject.h"
+
+namespace Engine {
+
+template <class T>
+Ref<T> Component::Self() const {
+  auto obj = gameObject_->shared_from_this();
+  return Ref<T>(std::shared_ptr<T>(obj, const_cast<T*>(static_cast<const T*>(this))));
+}
+
+template <class T>
+Ref<T> Component::GetComponent() const {
+  return gameObject_->GetComponent<T>();
+}
+
+}  // namespace Engine

@@ -1,0 +1,65 @@
+// Scene object bookkeeping: tags, layers, activation down the hierarchy.
+#include "Engine/Core/GameObject.h"
+
+#include "Engine/Core/Component.h"
+#include "Engine/Core/Scene.h"
+
+namespace Engine {
+
+GameObject::GameObject(Scene& scene, std::string name)
+    : scene_(&scene), name_(std::move(name)), transform_(*this) {}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::IsRemoved(const Component& c) { return c.destroyed_; }
+
+void GameObject::SetTag(const std::string& tag) {
+  if (tag == tag_) return;
+  std::string old = std::move(tag_);
+  tag_ = tag;
+  if (!destroyed_) scene_->TagChanged(*this, old);
+}
+
+void GameObject::SetLayer(int layer) {
+  if (layer == layer_ || layer < 0 || layer > 31) return;
+  layer_ = layer;
+  for (auto& c : components_)
+    if (!c->destroyed_ && c->awoken_) c->OnLayerChanged();
+}
+
+void GameObject::SetActive(bool active) {
+  if (activeSelf_ == active || destroyed_) return;
+  activeSelf_ = active;
+  const Transform* p = transform_.parent();
+  RefreshActive(p == nullptr || p->gameObject().activeInHierarchy_);
+}
+
+void GameObject::ParentChanged() {
+  const Transform* p = transform_.parent();
+  RefreshActive(p == nullptr || p->gameObject().activeInHierarchy_);
+}
+
+void GameObject::RefreshActive(bool parentActive) {
+  const bool now = parentActive && activeSelf_ && !destroyed_;
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  if (!now) ++activationEpoch_;
+  scene_->ObjectActiveChanged(*this);
+  for (Transform* child : transform_.children()) child->gameObject().RefreshActive(now);
+}
+
+void GameObject::NotifyTransformChanged(const Component* source) {
+  if (transformListeners_ == 0) return;
+  for (auto& c : components_)
+    if (c->listensToTransform_ && c.get() != source && !c->destroyed_) c->OnTransformChanged();
+}
+
+Component& GameObject::Attach(std::unique_ptr<Component> c) {
+  c->gameObject_ = this;
+  Component& ref = *c;
+  components_.push_back(std::move(c));
+  scene_->Register(ref);
+  return ref;
+}
+
+}  // namespace Engine

@@ -1,0 +1,135 @@
+// A scene object: name, tag, layer, active flag, a transform, and the components
+// it owns. Created and destroyed only through its Scene.
+#pragma once
+
+#include "Engine/Core/Ref.h"
+#include "Engine/Core/Transform.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+class Component;
+class Scene;
+
+class GameObject : public std::enable_shared_from_this<GameObject> {
+ public:
+  GameObject(Scene& scene, std::string name);
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  Scene& scene() const { return *scene_; }
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void SetTag(const std::string& tag);
+  bool CompareTag(const std::string& tag) const { return tag_ == tag; }
+  int layer() const { return layer_; }
+  void SetLayer(int layer);
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool active);
+
+  // Not destroyed (destruction takes effect at the end of the frame it was asked in).
+  bool IsAlive() const { return !destroyed_; }
+  Ref<GameObject> Self() { return Ref<GameObject>(shared_from_this()); }
+  void DontDestroyOnLoad() { survivesSceneChange_ = true; }
+  bool survivesSceneChange() const { return survivesSceneChange_; }
+
+  template <class T>
+  Ref<T> AddComponent();
+  template <class T>
+  Ref<T> GetComponent() const;
+  template <class T>
+  std::vector<Ref<T>> GetComponents() const;
+  template <class T>
+  Ref<T> GetComponentInChildren() const;
+  template <class T>
+  Ref<T> GetComponentInParent() const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Bumped whenever the object stops being active in the hierarchy; routines
+  // started before that end.
+  unsigned activationEpoch() const { return activationEpoch_; }
+
+  // Engine internals (Transform, Scene).
+  void NotifyTransformChanged(const Component* source);
+  void ParentChanged();
+
+ private:
+  friend class Scene;
+  friend class Component;
+
+  Component& Attach(std::unique_ptr<Component> c);
+  void RefreshActive(bool parentActive);
+  static bool IsRemoved(const Component& c);
+  template <class T>
+  Ref<T> RefTo(Component* c) const;
+
+  Scene* scene_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool destroyed_ = false;
+  bool destroyQueued_ = false;
+  bool survivesSceneChange_ = false;
+  unsigned activationEpoch_ = 0;
+  int transformListeners_ = 0;
+  std::size_t sceneIndex_ = 0;
+  std::size_t tagIndex_ = 0;
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T>
+Ref<T> GameObject::RefTo(Component* c) const {
+  auto self = std::const_pointer_cast<GameObject>(shared_from_this());
+  return Ref<T>(std::shared_ptr<T>(self, static_cast<T*>(c)));
+}
+
+template <class T>
+Ref<T> GameObject::AddComponent() {
+  Component& c = Attach(std::make_unique<T>());
+  return RefTo<T>(&c);
+}
+
+template <class T>
+Ref<T> GameObject::GetComponent() const {
+  for (auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get()); t && !IsRemoved(*c)) return RefTo<T>(t);
+  return nullptr;
+}
+
+template <class T>
+std::vector<Ref<T>> GameObject::GetComponents() const {
+  std::vector<Ref<T>> out;
+  for (auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get()); t && !IsRemoved(*c)) out.push_back(RefTo<T>(t));
+  return out;
+}
+
+template <class T>
+Ref<T> GameObject::GetComponentInChildren() const {
+  if (auto r = GetComponent<T>()) return r;
+  for (Transform* child : transform_.children())
+    if (auto r = child->gameObject().GetComponentInChildren<T>()) return r;
+  return nullptr;
+}
+
+template <class T>
+Ref<T> GameObject::GetComponentInParent() const {
+  for (const Transform* t = &transform_; t != nullptr; t = t->parent())
+    if (auto r = t->gameObject().GetComponent<T>()) return r;
+  return nullptr;
+}
+
+}  // namespace Engine

@@ -1,0 +1,144 @@
+// Resumes routines in the order they were started, each at its point in the frame.
+#include "Engine/Core/RoutineScheduler.h"
+
+#include "Engine/Core/Component.h"
+#include "Engine/Core/GameObject.h"
+#include "Engine/Core/Time.h"
+
+#include <algorithm>
+
+namespace Engine {
+
+RoutineScheduler::~RoutineScheduler() { StopAll(); }
+
+std::shared_ptr<RoutineState> RoutineScheduler::Start(Component& owner, Routine routine) {
+  Routine::Handle h = routine.Release();
+  if (!h) return nullptr;
+  auto s = std::make_shared<RoutineState>();
+  s->handle = h;
+  s->owner = &owner;
+  s->ownerEpoch = owner.gameObject().activationEpoch();
+  h.promise().scheduler = this;
+  h.promise().state = s;
+  routines_.push_back(s);
+  Run(s);
+  return s;
+}
+
+void RoutineScheduler::Suspend(RoutineState& s, WaitKind kind, double amount,
+                               std::function<bool()> condition) {
+  s.wait = kind;
+  s.issuedFrame = time_.frameCount;
+  s.condition = std::move(condition);
+  if (kind == WaitKind::GameSeconds) s.until = time_.time + amount;
+  if (kind == WaitKind::RealSeconds) s.until = time_.realtimeSinceStartup + amount;
+  s.issuedPhase = phaseSerial_;
+}
+
+void RoutineScheduler::Run(const std::shared_ptr<RoutineState>& s) {
+  if (s->finished || s->stopped || s->running || OwnerGone(*s)) return;
+  s->wait = WaitKind::None;
+  s->running = true;
+  s->handle.resume();
+  s->running = false;
+  if (s->handle.done()) Finish(*s);
+}
+
+void RoutineScheduler::Finish(RoutineState& s) {
+  s.finished = true;
+  s.wait = WaitKind::None;
+  if (auto parent = std::move(s.waitingParent)) {
+    if (parent->wait == WaitKind::Routine) Run(parent);
+  }
+}
+
+void RoutineScheduler::ReleaseParent(RoutineState& s) {
+  // A routine that awaited a stopped one goes on at the next frame's resume point.
+  if (auto parent = std::move(s.waitingParent); parent && parent->wait == WaitKind::Routine) {
+    parent->wait = WaitKind::NextFrame;
+    parent->issuedFrame = -1;
+  }
+}
+
+bool RoutineScheduler::OwnerGone(const RoutineState& s) const {
+  const Component& c = *s.owner;
+  return !c.IsAlive() || c.gameObject().activationEpoch() != s.ownerEpoch;
+}
+
+bool RoutineScheduler::Due(const RoutineState& s) const {
+  // Anything issued in this frame waits for a later one; clocks get a little slack
+  // so that sixty steps of 1/60 s count as one second.
+  constexpr double kSlack = 1e-6;
+  if (s.issuedFrame >= time_.frameCount) return false;
+  switch (s.wait) {
+    case WaitKind::NextFrame: return true;
+    case WaitKind::GameSeconds: return time_.time + kSlack >= s.until;
+    case WaitKind::RealSeconds: return time_.realtimeSinceStartup + kSlack >= s.until;
+    case WaitKind::Until: return !s.condition || s.condition();
+    default: return false;
+  }
+}
+
+void RoutineScheduler::ResumeWhere(bool endOfFrame) {
+  const unsigned phase = ++phaseSerial_;
+  const std::size_t n = routines_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    std::shared_ptr<RoutineState> s = routines_[i];
+    if (s->finished || s->stopped || s->running) continue;
+    if (OwnerGone(*s)) {
+      s->stopped = true;
+      continue;
+    }
+    const bool due = endOfFrame ? (s->wait == WaitKind::EndOfFrame && s->issuedPhase < phase)
+                                : Due(*s);
+    if (due) Run(s);
+  }
+  Collect();
+}
+
+void RoutineScheduler::ResumeFrameWaits() { ResumeWhere(false); }
+void RoutineScheduler::ResumeEndOfFrame() { ResumeWhere(true); }
+
+void RoutineScheduler::Collect() {
+  for (auto& s : routines_) {
+    if (!s->finished && !s->stopped && !s->running && OwnerGone(*s)) s->stopped = true;
+    if (s->stopped) ReleaseParent(*s);
+  }
+  auto gone = [](const std::shared_ptr<RoutineState>& s) {
+    return (s->finished || s->stopped) && !s->running;
+  };
+  std::vector<std::shared_ptr<RoutineState>> dead;
+  for (auto& s : routines_)
+    if (gone(s)) dead.push_back(s);
+  if (dead.empty()) return;
+  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), gone), routines_.end());
+  // Frames are destroyed only after the list is consistent: a frame's locals may
+  // hold references whose release reaches back here.
+  for (auto& s : dead) {
+    if (s->handle) {
+      auto h = s->handle;
+      s->handle = nullptr;
+      h.destroy();
+    }
+  }
+}
+
+void RoutineScheduler::StopAllOf(const Component& owner) {
+  for (auto& s : routines_)
+    if (s->owner == &owner) s->stopped = true;
+}
+
+void RoutineScheduler::StopAll() {
+  for (auto& s : routines_) s->stopped = true;
+  auto all = std::move(routines_);
+  routines_.clear();
+  for (auto& s : all) {
+    if (s->handle && !s->running) {
+      auto h = s->handle;
+      s->handle = nullptr;
+      h.destroy();
+    }
+  }
+}
+
+}  // namespace Engine

@@ -1,0 +1,380 @@
+// The frame loop and the life of scene objects: creation with deferred wake-up
+// while a template builds, activation, queued destruction and scene changes.
+#include "Engine/Core/Scene.h"
+
+#include "Engine/Core/Component.h"
+#include "Engine/Core/GameObject.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Physics/PhysicsWorld.h"
+
+#include <algorithm>
+
+namespace Engine {
+
+Scene::Scene() : physics_(std::make_unique<PhysicsWorld>(*this)), routines_(time_) {}
+
+Scene::~Scene() {
+  routines_.StopAll();
+  // Break reference cycles between objects (destroyed or not) before letting go.
+  auto releaseAll = [](GameObject& o) {
+    for (auto& c : o.components_) c->ReleaseReferences();
+  };
+  for (auto& o : objects_) releaseAll(*o);
+  for (auto& w : graveyard_)
+    if (auto o = w.lock()) releaseAll(*o);
+  objects_.clear();
+  graveyard_.clear();
+  physics_.reset();
+}
+
+// ---------------------------------------------------------------- objects
+
+Ref<GameObject> Scene::NewObject(const std::string& name) {
+  auto o = std::make_shared<GameObject>(*this, name);
+  o->sceneIndex_ = objects_.size();
+  objects_.push_back(o);
+  auto& list = byTag_[o->tag_];
+  o->tagIndex_ = list.size();
+  list.push_back(o.get());
+  return Ref<GameObject>(o);
+}
+
+Ref<GameObject> Scene::CreateGameObject(const std::string& name, Transform* parent) {
+  auto o = NewObject(name);
+  if (parent != nullptr) o->transform().SetParent(parent, false);
+  return o;
+}
+
+Ref<GameObject> Scene::Build(const Template& t) {
+  ++buildDepth_;
+  auto o = NewObject(t.name);
+  o->transform().SetLocalScale(t.scale);
+  if (t.build) t.build(*o);
+  return o;
+}
+
+// Components added while a template builds wake together once the tree is
+// complete, so each sees its siblings and its final pose.
+static void EndBuild(int& depth, std::vector<Component*>& deferred,
+                     const std::function<void(Component&)>& wake) {
+  if (--depth > 0) return;
+  std::vector<Component*> list;
+  list.swap(deferred);
+  for (Component* c : list) wake(*c);
+}
+
+Ref<GameObject> Scene::Instantiate(const Template& t, vec3 position, quat rotation,
+                                   Transform* parent) {
+  auto o = Build(t);
+  if (parent != nullptr) o->transform().SetParent(parent, false);
+  o->transform().SetPositionAndRotation(position, rotation);
+  EndBuild(buildDepth_, deferredWake_, [this](Component& c) { Wake(c); });
+  return o;
+}
+
+Ref<GameObject> Scene::Instantiate(const Template& t, Transform* parent) {
+  auto o = Build(t);
+  if (parent != nullptr) o->transform().SetParent(parent, false);
+  o->transform().SetLocalPosition(t.position);
+  o->transform().SetLocalRotation(t.rotation);
+  EndBuild(buildDepth_, deferredWake_, [this](Component& c) { Wake(c); });
+  return o;
+}
+
+void Scene::Destroy(GameObject& o, float delay) {
+  if (o.destroyed_) return;
+  if (delay > 0.0f) {
+    timedDestroys_.push_back({o.weak_from_this(), time_.time + delay});
+    return;
+  }
+  if (o.destroyQueued_) return;
+  o.destroyQueued_ = true;
+  destroyQueue_.push_back(&o);
+}
+
+void Scene::Destroy(Component& c) {
+  if (c.destroyed_ || c.destroyQueued_) return;
+  c.destroyQueued_ = true;
+  componentDestroyQueue_.push_back(&c);
+}
+
+std::vector<Ref<GameObject>> Scene::FindGameObjectsWithTag(const std::string& tag) const {
+  std::vector<Ref<GameObject>> out;
+  auto it = byTag_.find(tag);
+  if (it == byTag_.end()) return out;
+  out.reserve(it->second.size());
+  for (GameObject* o : it->second)
+    if (o->activeInHierarchy_) out.push_back(o->Self());
+  return out;
+}
+
+Ref<GameObject> Scene::FindWithTag(const std::string& tag) const {
+  auto it = byTag_.find(tag);
+  if (it == byTag_.end()) return nullptr;
+  for (GameObject* o : it->second)
+    if (o->activeInHierarchy_) return o->Self();
+  return nullptr;
+}
+
+Ref<GameObject> Scene::Find(const std::string& name) const {
+  for (auto& o : objects_)
+    if (o->name_ == name && o->activeInHierarchy_) return Ref<GameObject>(o);
+  return nullptr;
+}
+
+void Scene::RemoveFromTagList(GameObject& o, const std::string& tag) {
+  auto& list = byTag_[tag];
+  GameObject* last = list.back();
+  list[o.tagIndex_] = last;
+  last->tagIndex_ = o.tagIndex_;
+  list.pop_back();
+}
+
+void Scene::TagChanged(GameObject& o, const std::string& oldTag) {
+  RemoveFromTagList(o, oldTag);
+  auto& to = byTag_[o.tag_];
+  o.tagIndex_ = to.size();
+  to.push_back(&o);
+}
+
+void Scene::LoadScene(std::function<void(Scene&)> build) { pendingLoad_ = std::move(build); }
+
+// ---------------------------------------------------------------- lifecycle
+
+void Scene::Register(Component& c) {
+  components_.push_back(&c);
+  if (IsBuilding())
+    deferredWake_.push_back(&c);
+  else
+    Wake(c);
+}
+
+void Scene::Wake(Component& c) {
+  if (c.destroyed_ || !c.gameObject_->activeInHierarchy_) return;
+  if (!c.awoken_) {
+    c.awoken_ = true;
+    c.Awake();
+  }
+  if (c.enabled_ && !c.enableCalled_ && !c.destroyed_ && c.gameObject_->activeInHierarchy_) {
+    c.enableCalled_ = true;
+    c.OnEnable();
+    QueueStart(c);
+  }
+}
+
+void Scene::QueueStart(Component& c) {
+  if (c.started_ || c.startQueued_) return;
+  c.startQueued_ = true;
+  pendingStarts_.push_back(&c);
+}
+
+void Scene::ComponentEnabledChanged(Component& c) {
+  if (!c.awoken_) return;  // its object is inactive; waking will look at the switch
+  if (c.enabled_) {
+    Wake(c);
+  } else if (c.enableCalled_) {
+    c.enableCalled_ = false;
+    c.OnDisable();
+  }
+}
+
+void Scene::ObjectActiveChanged(GameObject& o) {
+  if (IsBuilding() && o.activeInHierarchy_) return;  // woken when the build ends
+  for (std::size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    if (o.activeInHierarchy_) {
+      Wake(c);
+    } else if (c.enableCalled_) {
+      c.enableCalled_ = false;
+      c.OnDisable();
+    }
+  }
+}
+
+void Scene::SendApplicationFocus(bool hasFocus) {
+  const std::size_t n = components_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c != nullptr && c->awoken_ && c->isActiveAndEnabled()) c->OnApplicationFocus(hasFocus);
+  }
+}
+
+// ---------------------------------------------------------------- frame
+
+void Scene::Step(int frames, float dt) {
+  for (int i = 0; i < frames; ++i) Frame(dt);
+}
+
+void Scene::Frame(float realDt) {
+  BeginFrame(realDt);
+  if (onBeginFrame) onBeginFrame();
+  StepPhysics();
+  RunPendingStarts();
+  RunUpdates(false);
+  routines_.ResumeFrameWaits();
+  RunUpdates(true);
+  if (onAfterLateUpdate) onAfterLateUpdate();
+  if (onDraw) onDraw();
+  routines_.ResumeEndOfFrame();
+  RunTimedDestroys();
+  RunDestroyQueue();
+  if (pendingLoad_) DoLoadScene();
+}
+
+void Scene::BeginFrame(float realDt) {
+  const float unscaled = realDt > 0.0f ? realDt : 0.0f;
+  ++time_.frameCount;
+  time_.unscaledDeltaTime = unscaled;
+  const float scale = time_.timeScale > 0.0f ? time_.timeScale : 0.0f;
+  time_.deltaTime = std::min(unscaled, time_.maximumDeltaTime) * scale;
+  time_.realtimeSinceStartup += unscaled;
+  time_.time += time_.deltaTime;
+  time_.timeSinceLevelLoad += time_.deltaTime;
+}
+
+void Scene::StepPhysics() {
+  // Fixed steps on the game clock; a slow frame runs at most a few steps and
+  // drops the rest rather than spiralling.
+  constexpr int kMaxSteps = 8;
+  physicsAccumulator_ += time_.deltaTime;
+  int steps = 0;
+  while (physicsAccumulator_ >= time_.fixedDeltaTime && steps < kMaxSteps) {
+    physics_->Step(time_.fixedDeltaTime);
+    physicsAccumulator_ -= time_.fixedDeltaTime;
+    ++steps;
+  }
+  if (steps == kMaxSteps) physicsAccumulator_ = 0.0f;
+}
+
+void Scene::RunPendingStarts() {
+  const std::size_t n = pendingStarts_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = pendingStarts_[i];
+    if (c == nullptr) continue;
+    c->startQueued_ = false;
+    if (c->started_ || !c->isActiveAndEnabled()) continue;  // queued again when enabled
+    c->started_ = true;
+    c->Start();
+  }
+  pendingStarts_.erase(pendingStarts_.begin(), pendingStarts_.begin() + n);
+}
+
+void Scene::RunUpdates(bool late) {
+  const std::size_t n = components_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c == nullptr || !c->started_ || !c->enabled_ || c->destroyed_ ||
+        !c->gameObject_->activeInHierarchy_)
+      continue;
+    if (late)
+      c->LateUpdate();
+    else
+      c->Update();
+  }
+}
+
+void Scene::RunTimedDestroys() {
+  if (timedDestroys_.empty()) return;
+  std::vector<TimedDestroy> keep;
+  std::vector<std::shared_ptr<GameObject>> due;
+  for (auto& t : timedDestroys_) {
+    auto o = t.object.lock();
+    if (!o || o->destroyed_) continue;
+    if (time_.time + 1e-6 >= t.at)
+      due.push_back(o);
+    else
+      keep.push_back(t);
+  }
+  timedDestroys_.swap(keep);
+  for (auto& o : due) Destroy(*o);
+}
+
+void Scene::RunDestroyQueue() {
+  if (destroyQueue_.empty() && componentDestroyQueue_.empty()) return;
+  // OnDestroy may ask for more destruction; that joins this pass.
+  for (std::size_t i = 0; i < destroyQueue_.size(); ++i) DestroyNow(*destroyQueue_[i]);
+  for (std::size_t i = 0; i < componentDestroyQueue_.size(); ++i)
+    DestroyComponentNow(*componentDestroyQueue_[i]);
+  destroyQueue_.clear();
+  componentDestroyQueue_.clear();
+  CollectDestroyed();
+}
+
+void Scene::DestroyComponentNow(Component& c) {
+  if (c.destroyed_) return;
+  if (c.enableCalled_) {
+    c.enableCalled_ = false;
+    c.OnDisable();
+  }
+  if (c.awoken_) c.OnDestroy();
+  c.destroyed_ = true;
+  componentsDirty_ = true;
+}
+
+void Scene::DestroyNow(GameObject& o, bool root) {
+  if (o.destroyed_) return;
+  const std::vector<Transform*> children = o.transform_.children();
+  for (Transform* child : children) DestroyNow(child->gameObject(), false);
+  for (std::size_t i = 0; i < o.components_.size(); ++i) DestroyComponentNow(*o.components_[i]);
+  o.destroyed_ = true;
+  if (o.activeInHierarchy_) {
+    o.activeInHierarchy_ = false;
+    ++o.activationEpoch_;
+  }
+  // A live parent stops listing it; the destroyed subtree keeps its own links.
+  if (Transform* p = o.transform_.parent(); root && p != nullptr) {
+    auto& siblings = p->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), &o.transform_), siblings.end());
+    o.transform_.parent_ = nullptr;
+  }
+  RemoveFromTagList(o, o.tag_);
+  Release(o);
+}
+
+void Scene::Release(GameObject& o) {
+  // The scene lets go; Refs held elsewhere keep the memory readable.
+  const std::size_t i = o.sceneIndex_;
+  std::shared_ptr<GameObject> mine = std::move(objects_[i]);
+  if (i + 1 != objects_.size()) {
+    objects_[i] = std::move(objects_.back());
+    objects_[i]->sceneIndex_ = i;
+  }
+  objects_.pop_back();
+  graveyard_.push_back(mine);
+  dying_.push_back(std::move(mine));
+  componentsDirty_ = true;
+}
+
+void Scene::CollectDestroyed() {
+  routines_.Collect();
+  if (componentsDirty_) {
+    auto gone = [](Component* c) { return c == nullptr || c->destroyed_; };
+    components_.erase(std::remove_if(components_.begin(), components_.end(), gone),
+                      components_.end());
+    pendingStarts_.erase(std::remove_if(pendingStarts_.begin(), pendingStarts_.end(), gone),
+                         pendingStarts_.end());
+    componentsDirty_ = false;
+  }
+  dying_.clear();
+  // Forget graveyard entries nobody references any more, now and then.
+  if (graveyard_.size() > 2 * graveyardKept_ + 1024) {
+    graveyard_.erase(std::remove_if(graveyard_.begin(), graveyard_.end(),
+                                    [](const std::weak_ptr<GameObject>& w) { return w.expired(); }),
+                     graveyard_.end());
+    graveyardKept_ = graveyard_.size();
+  }
+}
+
+void Scene::DoLoadScene() {
+  auto build = std::move(pendingLoad_);
+  pendingLoad_ = nullptr;
+  std::vector<GameObject*> roots;
+  for (auto& o : objects_)
+    if (o->transform_.parent() == nullptr && !o->survivesSceneChange_) roots.push_back(o.get());
+  for (GameObject* o : roots) DestroyNow(*o);
+  CollectDestroyed();
+  time_.timeSinceLevelLoad = 0.0;
+  build(*this);
+}
+
+}  // namespace Engine

@@ -1,0 +1,144 @@
+// The running world: owns the scene objects, the clocks, the routines and the
+// physics world, and runs one frame in a fixed order (see Frame).
+#pragma once
+
+#include "Engine/Core/Ref.h"
+#include "Engine/Core/RoutineScheduler.h"
+#include "Engine/Core/Template.h"
+#include "Engine/Core/Time.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Engine {
+
+class Component;
+class GameObject;
+class PhysicsWorld;
+class Transform;
+
+class Scene {
+ public:
+  Scene();
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  // ---- objects ----
+  Ref<GameObject> CreateGameObject(const std::string& name, Transform* parent = nullptr);
+  // Builds a template's object tree at a world pose (optionally under a parent).
+  Ref<GameObject> Instantiate(const Template& t, vec3 position, quat rotation,
+                              Transform* parent = nullptr);
+  // Builds a template's object tree with the template's own pose, local to `parent`.
+  Ref<GameObject> Instantiate(const Template& t, Transform* parent = nullptr);
+  // Destruction takes effect at the end of the frame, or once `delay` seconds of
+  // game time have passed.
+  void Destroy(GameObject& object, float delay = 0.0f);
+  void Destroy(Component& component);
+  // Every live object with this tag; the first one, or none.
+  std::vector<Ref<GameObject>> FindGameObjectsWithTag(const std::string& tag) const;
+  Ref<GameObject> FindWithTag(const std::string& tag) const;
+  Ref<GameObject> Find(const std::string& name) const;
+  std::size_t ObjectCount() const { return objects_.size(); }
+  // Every live component of type T, in creation order of their objects.
+  template <class T>
+  std::vector<Ref<T>> FindObjectsOfType() const;
+
+  // Replaces the world at the end of the frame: every object not marked to survive
+  // is destroyed, then `build` populates the new scene.
+  void LoadScene(std::function<void(Scene&)> build);
+
+  // ---- frame ----
+  // One frame: input hook, fixed physics steps with contact calls, pending Starts,
+  // Updates, routines waiting for the next frame / seconds / a condition,
+  // LateUpdates, draw hook, end-of-frame routines, destruction.
+  void Frame(float realDeltaSeconds);
+  // Runs `frames` frames of the fixed headless step.
+  void Step(int frames = 1, float dt = 1.0f / 60.0f);
+
+  // Hooks of the application: read input at the start of a frame; draw after LateUpdate.
+  std::function<void()> onBeginFrame;
+  std::function<void()> onDraw;
+  // Hook run after LateUpdate and before drawing (audio listener and sources).
+  std::function<void()> onAfterLateUpdate;
+
+  // Tells every component that the application gained or lost focus.
+  void SendApplicationFocus(bool hasFocus);
+
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  PhysicsWorld& physics() { return *physics_; }
+  RoutineScheduler& routines() { return routines_; }
+
+  // ---- engine internals ----
+  void Register(Component& c);
+  void ComponentEnabledChanged(Component& c);
+  void ObjectActiveChanged(GameObject& o);
+  void TagChanged(GameObject& o, const std::string& oldTag);
+  bool IsBuilding() const { return buildDepth_ > 0; }
+
+ private:
+  void BeginFrame(float realDt);
+  void StepPhysics();
+  void RunPendingStarts();
+  void RunUpdates(bool late);
+  void RunTimedDestroys();
+  void RunDestroyQueue();
+  void Wake(Component& c);
+  void QueueStart(Component& c);
+  void DestroyNow(GameObject& o, bool root = true);
+  void DestroyComponentNow(Component& c);
+  void CollectDestroyed();
+  void DoLoadScene();
+  void Release(GameObject& o);
+  void RemoveFromTagList(GameObject& o, const std::string& tag);
+  Ref<GameObject> NewObject(const std::string& name);
+  Ref<GameObject> Build(const Template& t);
+
+  Time time_;
+  std::unique_ptr<PhysicsWorld> physics_;
+  RoutineScheduler routines_;
+
+  std::vector<std::shared_ptr<GameObject>> objects_;
+  std::unordered_map<std::string, std::vector<GameObject*>> byTag_;
+  // Components in creation order; null where one was destroyed (compacted later).
+  std::vector<Component*> components_;
+  std::vector<Component*> pendingStarts_;
+  std::vector<Component*> deferredWake_;
+  std::vector<GameObject*> destroyQueue_;
+  std::vector<Component*> componentDestroyQueue_;
+  struct TimedDestroy {
+    std::weak_ptr<GameObject> object;
+    double at;
+  };
+  std::vector<TimedDestroy> timedDestroys_;
+  // Destroyed objects that may still be referenced, for the final release.
+  std::vector<std::weak_ptr<GameObject>> graveyard_;
+  std::size_t graveyardKept_ = 0;
+  // Objects destroyed this frame, released once their routines are gone.
+  std::vector<std::shared_ptr<GameObject>> dying_;
+  std::function<void(Scene&)> pendingLoad_;
+  int buildDepth_ = 0;
+  float physicsAccumulator_ = 0.0f;
+  bool componentsDirty_ = false;
+};
+
+}  // namespace Engine
+
+#include "Engine/Core/Component.h"
+
+namespace Engine {
+
+template <class T>
+std::vector<Ref<T>> Scene::FindObjectsOfType() const {
+  std::vector<Ref<T>> out;
+  for (auto& o : objects_)
+    for (auto& r : o->GetComponents<T>())
+      if (r) out.push_back(r);
+  return out;
+}
+
+}  // namespace Engine

@@ -1,0 +1,133 @@
+// World values follow parent * local; a change invalidates the whole subtree and
+// tells the components that listen (colliders keep the physics world in step).
+#include "Engine/Core/Transform.h"
+
+#include "Engine/Core/Component.h"
+#include "Engine/Core/GameObject.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+
+namespace Engine {
+
+void Transform::SetLocalPosition(vec3 p) {
+  localPosition_ = p;
+  Changed();
+}
+
+void Transform::SetLocalRotation(quat q) {
+  localRotation_ = glm::normalize(q);
+  Changed();
+}
+
+void Transform::SetLocalScale(vec3 s) {
+  localScale_ = s;
+  Changed();
+}
+
+void Transform::UpdateWorld() const {
+  if (!worldDirty_) return;
+  if (parent_ == nullptr) {
+    worldPosition_ = localPosition_;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  } else {
+    const mat4& pm = parent_->localToWorldMatrix();
+    worldPosition_ = vec3(pm * vec4(localPosition_, 1.0f));
+    worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
+    worldScale_ = parent_->lossyScale() * localScale_;
+  }
+  worldMatrix_ = glm::translate(mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                 glm::scale(mat4(1.0f), localScale_);
+  if (parent_ != nullptr) worldMatrix_ = parent_->localToWorldMatrix() * worldMatrix_;
+  worldDirty_ = false;
+}
+
+vec3 Transform::position() const {
+  UpdateWorld();
+  return worldPosition_;
+}
+
+quat Transform::rotation() const {
+  UpdateWorld();
+  return worldRotation_;
+}
+
+vec3 Transform::lossyScale() const {
+  UpdateWorld();
+  return worldScale_;
+}
+
+mat4 Transform::localToWorldMatrix() const {
+  UpdateWorld();
+  return worldMatrix_;
+}
+
+vec3 Transform::TransformPoint(vec3 p) const { return vec3(localToWorldMatrix() * vec4(p, 1.0f)); }
+
+vec3 Transform::InverseTransformPoint(vec3 p) const {
+  return vec3(worldToLocalMatrix() * vec4(p, 1.0f));
+}
+
+void Transform::SetPosition(vec3 p) {
+  localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+  Changed();
+}
+
+void Transform::SetRotation(quat q) {
+  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  Changed();
+}
+
+void Transform::SetPositionAndRotation(vec3 p, quat q) {
+  localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  Changed();
+}
+
+void Transform::SetPoseFrom(const Component* source, vec3 p, quat q) {
+  localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  Changed(source);
+}
+
+bool Transform::IsChildOf(const Transform& other) const {
+  for (const Transform* t = this; t != nullptr; t = t->parent_)
+    if (t == &other) return true;
+  return false;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  if (parent == parent_ || (parent != nullptr && parent->IsChildOf(*this))) return;
+  const vec3 wp = position();
+  const quat wr = rotation();
+  const vec3 ws = lossyScale();
+  if (parent_ != nullptr) {
+    auto& siblings = parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+  parent_ = parent;
+  if (parent_ != nullptr) parent_->children_.push_back(this);
+  if (worldPositionStays) {
+    if (parent_ != nullptr) {
+      localPosition_ = parent_->InverseTransformPoint(wp);
+      localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * wr);
+      localScale_ = ws / parent_->lossyScale();
+    } else {
+      localPosition_ = wp;
+      localRotation_ = wr;
+      localScale_ = ws;
+    }
+  }
+  Changed();
+  owner_->ParentChanged();
+}
+
+void Transform::Changed(const Component* source) {
+  worldDirty_ = true;
+  owner_->NotifyTransformChanged(source);
+  for (Transform* c : children_) c->Changed();
+}
+
+}  // namespace Engine

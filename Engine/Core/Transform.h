@@ -1,0 +1,79 @@
+// Position, rotation and scale of a scene object, local to its parent, with the
+// world values derived on demand and cached until something up the chain moves.
+#pragma once
+
+#include "Engine/Math/Math.h"
+
+#include <vector>
+
+namespace Engine {
+
+class GameObject;
+class Component;
+
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : owner_(&owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  GameObject& gameObject() const { return *owner_; }
+
+  vec3 localPosition() const { return localPosition_; }
+  quat localRotation() const { return localRotation_; }
+  vec3 localScale() const { return localScale_; }
+  vec3 localEulerAngles() const { return Math::ToEuler(localRotation_); }
+  void SetLocalPosition(vec3 p);
+  void SetLocalRotation(quat q);
+  void SetLocalScale(vec3 s);
+  void SetLocalEulerAngles(vec3 degrees) { SetLocalRotation(Math::Euler(degrees)); }
+
+  vec3 position() const;
+  quat rotation() const;
+  vec3 eulerAngles() const { return Math::ToEuler(rotation()); }
+  vec3 lossyScale() const;
+  void SetPosition(vec3 p);
+  void SetRotation(quat q);
+  void SetEulerAngles(vec3 degrees) { SetRotation(Math::Euler(degrees)); }
+  void SetPositionAndRotation(vec3 p, quat q);
+
+  vec3 forward() const { return rotation() * Math::kForward; }
+  vec3 right() const { return rotation() * Math::kRight; }
+  vec3 up() const { return rotation() * Math::kUp; }
+
+  mat4 localToWorldMatrix() const;
+  mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+  vec3 TransformPoint(vec3 p) const;
+  vec3 InverseTransformPoint(vec3 p) const;
+  vec3 TransformDirection(vec3 d) const { return rotation() * d; }
+
+  Transform* parent() const { return parent_; }
+  const std::vector<Transform*>& children() const { return children_; }
+  // Reparents; with `worldPositionStays` the world pose is kept, else the local one.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  bool IsChildOf(const Transform& other) const;
+
+  // For the physics world: writes the world pose of a moving body without
+  // telling `source` (which already knows it).
+  void SetPoseFrom(const Component* source, vec3 p, quat q);
+
+ private:
+  friend class Scene;
+  void Changed(const Component* source = nullptr);
+  void UpdateWorld() const;
+
+  GameObject* owner_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  vec3 localPosition_{0.0f};
+  quat localRotation_{1, 0, 0, 0};
+  vec3 localScale_{1.0f};
+
+  mutable bool worldDirty_ = true;
+  mutable vec3 worldPosition_{0.0f};
+  mutable quat worldRotation_{1, 0, 0, 0};
+  mutable vec3 worldScale_{1.0f};
+  mutable mat4 worldMatrix_{1.0f};
+};
+
+}  // namespace Engine

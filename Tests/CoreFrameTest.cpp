@@ -1,0 +1,202 @@
+// Frame order, lifecycle calls, destruction timing and references of the engine core.
+#include "Engine/Core/GameObject.h"
+#include "Engine/Core/Scene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Engine;
+
+namespace {
+
+std::vector<std::string>* gTrace = nullptr;
+void Trace(const std::string& s) {
+  if (gTrace) gTrace->push_back(s);
+}
+
+struct Recorder : Component {
+  std::string id = "r";
+  void Awake() override { Trace(id + ".Awake"); }
+  void OnEnable() override { Trace(id + ".OnEnable"); }
+  void OnDisable() override { Trace(id + ".OnDisable"); }
+  void Start() override { Trace(id + ".Start"); }
+  void Update() override { Trace(id + ".Update"); }
+  void LateUpdate() override { Trace(id + ".LateUpdate"); }
+  void OnDestroy() override { Trace(id + ".OnDestroy"); }
+};
+
+struct RoutineProbe : Component {
+  Routine Waits() {
+    Trace("routine.begin");
+    co_await NextFrame{};
+    Trace("routine.nextFrame");
+    co_await EndOfFrame{};
+    Trace("routine.endOfFrame");
+  }
+  void Start() override { StartRoutine(Waits()); }
+  void Update() override { Trace("probe.Update"); }
+  void LateUpdate() override { Trace("probe.LateUpdate"); }
+};
+
+class CoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { gTrace = &trace; }
+  void TearDown() override { gTrace = nullptr; }
+  std::vector<std::string> trace;
+  Scene scene;
+};
+
+}  // namespace
+
+TEST_F(CoreTest, LifecycleRunsAwakeAtOnceAndStartBeforeFirstUpdate) {
+  auto o = scene.CreateGameObject("a");
+  o->AddComponent<Recorder>();
+  EXPECT_EQ(trace, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+  scene.Frame(1 / 60.f);
+  EXPECT_EQ(trace, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.Start", "r.Update",
+                                             "r.LateUpdate"}));
+}
+
+TEST_F(CoreTest, RoutinesResumeAfterUpdatesAndAfterTheFrameIsDrawn) {
+  auto o = scene.CreateGameObject("a");
+  o->AddComponent<RoutineProbe>();
+  scene.onDraw = [&] { Trace("draw"); };
+  scene.Frame(1 / 60.f);
+  scene.Frame(1 / 60.f);
+  EXPECT_EQ(trace, (std::vector<std::string>{
+                       "routine.begin", "probe.Update", "probe.LateUpdate", "draw",  // frame 1
+                       "probe.Update", "routine.nextFrame", "probe.LateUpdate", "draw",
+                       "routine.endOfFrame"}));
+}
+
+TEST_F(CoreTest, DisabledComponentGetsNoCallsAndStartsWhenFirstEnabled) {
+  auto o = scene.CreateGameObject("a");
+  auto r = o->AddComponent<Recorder>();
+  r->SetEnabled(false);
+  scene.Step(2);
+  trace.clear();
+  r->SetEnabled(true);
+  scene.Frame(1 / 60.f);
+  EXPECT_EQ(trace, (std::vector<std::string>{"r.OnEnable", "r.Start", "r.Update", "r.LateUpdate"}));
+}
+
+TEST_F(CoreTest, InactiveObjectDefersAwakeUntilActivated) {
+  auto o = scene.CreateGameObject("a");
+  o->SetActive(false);
+  o->AddComponent<Recorder>();
+  scene.Step(1);
+  EXPECT_TRUE(trace.empty());
+  o->SetActive(true);
+  EXPECT_EQ(trace, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+}
+
+TEST_F(CoreTest, DestructionTakesEffectAtTheEndOfTheFrameAndRefsStayReadable) {
+  auto o = scene.CreateGameObject("doomed");
+  auto r = o->AddComponent<Recorder>();
+  scene.Step(1);
+  struct Killer : Component {
+    Ref<GameObject> target;
+    bool sawAliveAfterDestroy = false;
+    void Update() override {
+      if (!target) return;
+      scene().Destroy(*target);
+      sawAliveAfterDestroy = static_cast<bool>(target);
+    }
+  };
+  auto k = scene.CreateGameObject("killer")->AddComponent<Killer>();
+  k->target = o;
+  scene.Step(2);  // Start of the killer, then its first Update destroys
+  EXPECT_TRUE(k->sawAliveAfterDestroy);
+  EXPECT_FALSE(o);
+  EXPECT_FALSE(r);
+  EXPECT_EQ(o->name(), "doomed");  // still readable
+  EXPECT_EQ(trace.back(), "r.OnDestroy");
+}
+
+TEST_F(CoreTest, DelayedDestroyFollowsGameTimeAndStandsStillAtTimeScaleZero) {
+  auto o = scene.CreateGameObject("a");
+  scene.Destroy(*o, 0.5f);
+  scene.time().timeScale = 0.0f;
+  scene.Step(120);
+  EXPECT_TRUE(o);
+  scene.time().timeScale = 1.0f;
+  scene.Step(29);
+  EXPECT_TRUE(o);
+  scene.Step(1);
+  EXPECT_FALSE(o);
+}
+
+TEST_F(CoreTest, ObjectsCreatedDuringAFrameStartInTheNextFrame) {
+  struct Spawner : Component {
+    void Update() override {
+      if (spawned) return;
+      spawned = true;
+      auto r = scene().CreateGameObject("child")->AddComponent<Recorder>();
+      r->id = "c";
+    }
+    bool spawned = false;
+  };
+  scene.CreateGameObject("s")->AddComponent<Spawner>();
+  scene.Frame(1 / 60.f);
+  EXPECT_EQ(trace, (std::vector<std::string>{"c.Awake", "c.OnEnable"}));
+  scene.Frame(1 / 60.f);
+  EXPECT_EQ(trace[2], "c.Start");
+  EXPECT_EQ(trace[3], "c.Update");
+}
+
+TEST_F(CoreTest, TemplateBuildWakesComponentsTogetherAtTheFinalPose) {
+  struct PoseReader : Component {
+    vec3 seen{-1};
+    bool sawSibling = false;
+    void Awake() override {
+      seen = transform().position();
+      sawSibling = static_cast<bool>(gameObject().GetComponent<Recorder>());
+    }
+  };
+  Template t{"thing", {}, {}, vec3(1), [](GameObject& g) {
+               g.AddComponent<PoseReader>();
+               g.AddComponent<Recorder>();
+             }};
+  auto o = scene.Instantiate(t, vec3(3, 4, 5), Math::kIdentity);
+  auto p = o->GetComponent<PoseReader>();
+  EXPECT_EQ(p->seen, vec3(3, 4, 5));
+  EXPECT_TRUE(p->sawSibling);
+  EXPECT_EQ(o->name(), "thing");
+}
+
+TEST_F(CoreTest, TagsFindLiveActiveObjects) {
+  auto a = scene.CreateGameObject("a");
+  auto b = scene.CreateGameObject("b");
+  a->SetTag("Outline");
+  b->SetTag("Outline");
+  b->SetActive(false);
+  EXPECT_EQ(scene.FindGameObjectsWithTag("Outline").size(), 1u);
+  scene.Destroy(*a);
+  scene.Step(1);
+  EXPECT_TRUE(scene.FindGameObjectsWithTag("Outline").empty());
+  b->SetActive(true);
+  EXPECT_TRUE(scene.FindWithTag("Outline") == b);
+}
+
+TEST_F(CoreTest, LoadSceneKeepsOnlySurvivorsAndRestartsSceneTime) {
+  auto keep = scene.CreateGameObject("keep");
+  keep->DontDestroyOnLoad();
+  auto child = scene.CreateGameObject("child", &keep->transform());
+  auto gone = scene.CreateGameObject("gone");
+  scene.Step(10);
+  bool built = false;
+  scene.LoadScene([&](Scene& s) {
+    built = true;
+    s.CreateGameObject("fresh");
+  });
+  scene.Step(1);
+  EXPECT_TRUE(built);
+  EXPECT_TRUE(keep);
+  EXPECT_TRUE(child);
+  EXPECT_FALSE(gone);
+  EXPECT_TRUE(scene.Find("fresh"));
+  EXPECT_DOUBLE_EQ(scene.time().timeSinceLevelLoad, 0.0);
+  EXPECT_GT(scene.time().time, 0.1);
+}
