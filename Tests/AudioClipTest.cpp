@@ -158,7 +158,7 @@ TEST(ClipFromSamples, RejectsLayoutsTheMixerCannotPlay) {
     int rate, channels;
     size_t samples;
   };
-  for (const Case c : {Case{0, 1, 4}, Case{44100, 3, 6}, Case{44100, 2, 3}}) {
+  for (const Case c : {Case{0, 1, 4}, Case{44100, 3, 6}, Case{44100, 2, 3}, Case{44100, 1, 0}}) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels, " << c.samples << " samples");
     LogCapture log;
     EXPECT_FALSE(AudioClip::FromSamples("bad", c.rate, c.channels, std::vector<float>(c.samples)));

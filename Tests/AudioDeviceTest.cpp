@@ -42,28 +42,26 @@ bool VoiceAdvances(AudioMixer& mixer) {
   return false;
 }
 
-TEST(SdlAudioDevice, TheDeviceThreadPullsFromTheMixer) {
-  AudioDriverEnv env("dummy");
-  AudioMixer mixer;
-  LogCapture log;
-  SdlAudioDevice device(mixer);
-  EXPECT_TRUE(device.isOpen());
-  EXPECT_FALSE(device.silent());
-  EXPECT_TRUE(log.Texts(LogLevel::Warning).empty());
-  EXPECT_TRUE(VoiceAdvances(mixer));
-}
-
-TEST(SdlAudioDevice, WithoutACardItWarnsOnceAndTimeStillRuns) {
-  AudioDriverEnv env("no_such_driver");
-  AudioMixer mixer;
-  LogCapture log;
-  SdlAudioDevice device(mixer);
-  EXPECT_TRUE(device.isOpen());
-  EXPECT_TRUE(device.silent());
-  const auto warnings = log.Texts(LogLevel::Warning);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0].rfind("Audio: no sound device (", 0), 0u) << warnings[0];
-  EXPECT_TRUE(VoiceAdvances(mixer));
+TEST(SdlAudioDevice, TheDeviceThreadPullsFromTheMixerWithOrWithoutACard) {
+  struct Case {
+    const char* driver;
+    bool silent;  // no card: one warning, and SDL's silent driver keeps time instead
+  };
+  for (const Case c : {Case{"dummy", false}, Case{"no_such_driver", true}}) {
+    SCOPED_TRACE(c.driver);
+    AudioDriverEnv env(c.driver);
+    AudioMixer mixer;
+    LogCapture log;
+    SdlAudioDevice device(mixer);
+    EXPECT_TRUE(device.isOpen());
+    EXPECT_EQ(device.silent(), c.silent);
+    const auto warnings = log.Texts(LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), c.silent ? 1u : 0u);
+    if (c.silent) {
+      EXPECT_EQ(warnings[0].rfind("Audio: no sound device (", 0), 0u) << warnings[0];
+    }
+    EXPECT_TRUE(VoiceAdvances(mixer));
+  }
 }
 
 TEST(OfflineAudioDevice, AdvanceRendersTheFramesOfGameTimeCarryingFractions) {

@@ -32,10 +32,15 @@ struct Rng {
   float Noise() { return Uniform(-1, 1); }
 };
 
-struct LowPass {  // one pole, 6 dB per octave
-  float a, y = 0;
-  explicit LowPass(float cutoff) : a(std::exp(-kTwoPi * cutoff / kRate)) {}
-  float operator()(float x) { return y = (1 - a) * x + a * y; }
+struct LowPass {  // one or two poles: 6 or 12 dB per octave
+  float a;
+  int poles;
+  float y[2] = {0, 0};
+  explicit LowPass(float cutoff, int poles = 1) : a(std::exp(-kTwoPi * cutoff / kRate)), poles(poles) {}
+  float operator()(float x) {
+    for (int i = 0; i < poles; ++i) x = y[i] = (1 - a) * x + a * y[i];
+    return x;
+  }
 };
 
 struct HighPass {
@@ -116,9 +121,9 @@ Sound Build(int variant) {
   const float f = wood[variant];
   Rng rng{0x5EED0001u + uint32_t(variant)};
   Sound s(size_t(0.22f * kRate));
-  AddNoise(s, rng, 0, 0.0003f, 0.003f, 0.6f, [hp = HighPass(2000)](float x) mutable { return hp(x); });
-  AddNoise(s, rng, 0, 0.0005f, 0.035f, 6, [bp = BandPass(f, 8)](float x) mutable { return bp(x); });
-  AddNoise(s, rng, 0, 0.0005f, 0.02f, 3, [bp = BandPass(f * 2.3f, 10)](float x) mutable { return bp(x); });
+  AddNoise(s, rng, 0, 0.0003f, 0.003f, 0.6f, HighPass(2000));
+  AddNoise(s, rng, 0, 0.0005f, 0.035f, 6, BandPass(f, 8));
+  AddNoise(s, rng, 0, 0.0005f, 0.02f, 3, BandPass(f * 2.3f, 10));
   AddThump(s, 180, 110, 0.03f, 0.045f, 0.5f);
   Finish(s, 0.7f);
   return s;
@@ -129,7 +134,7 @@ Sound Break(int variant) {
   Rng rng{0x5EED0101u + uint32_t(variant)};
   Sound s(size_t(0.5f * kRate));
   AddThump(s, low[variant], low[variant] * 0.47f, 0.08f, 0.11f, 0.6f);
-  AddNoise(s, rng, 0, 0.002f, 0.09f, 0.8f, [a = LowPass(900), b = LowPass(900)](float x) mutable { return b(a(x)); });
+  AddNoise(s, rng, 0, 0.002f, 0.09f, 0.8f, LowPass(900, 2));
   AddGrains(s, rng, 70 + 10 * variant, 0.45f, 700, 3500, 0.18f, 1.5f);
   Finish(s, 0.8f);
   return s;
@@ -140,9 +145,7 @@ Sound Footstep(int variant) {
   const float cutoff[] = {300, 380, 340, 420};
   Rng rng{0x5EED0201u + uint32_t(variant)};
   Sound s(size_t(0.18f * kRate));
-  AddNoise(s, rng, 0, 0.004f, 0.035f, 1, [a = LowPass(cutoff[variant]), b = LowPass(cutoff[variant])](float x) mutable {
-    return b(a(x)) * 4;
-  });
+  AddNoise(s, rng, 0, 0.004f, 0.035f, 4, LowPass(cutoff[variant], 2));
   AddThump(s, 90, 70, 0.02f, 0.03f, 0.3f);
   if (gravel) {
     AddGrains(s, rng, 12 + 2 * variant, 0.09f, 1500, 4500, 0.06f, 0.6f);
@@ -159,13 +162,9 @@ Sound Shot(int variant) {
   const float blast[] = {1800, 1500, 2200};
   Rng rng{0x5EED0301u + uint32_t(variant)};
   Sound s(size_t(0.55f * kRate));
-  AddNoise(s, rng, 0, 0.0002f, 0.012f, 1, [hp = HighPass(1000)](float x) mutable { return hp(x); });
-  AddNoise(s, rng, 0, 0.001f, 0.05f, 1.6f, [a = LowPass(blast[variant]), b = LowPass(blast[variant])](float x) mutable {
-    return b(a(x)) * 2;
-  });
-  AddNoise(s, rng, 0.01f, 0.02f, 0.12f, 0.25f, [a = LowPass(600), b = LowPass(600)](float x) mutable {
-    return b(a(x)) * 4;
-  });  // the room
+  AddNoise(s, rng, 0, 0.0002f, 0.012f, 1, HighPass(1000));                // the crack
+  AddNoise(s, rng, 0, 0.001f, 0.05f, 3.2f, LowPass(blast[variant], 2));   // the blast
+  AddNoise(s, rng, 0.01f, 0.02f, 0.12f, 1, LowPass(600, 2));               // the room
   AddThump(s, 160, 50, 0.06f, 0.1f, 0.7f);
   // Driven into a soft clip at a known level, for punch without turning the tail to hiss.
   Finish(s, 1);

@@ -15,7 +15,7 @@ namespace Engine {
 
 std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, int sampleRate, int channels,
                                                   std::vector<float> samples) {
-  if (sampleRate <= 0 || channels < 1 || channels > 2 || samples.size() % size_t(channels) != 0) {
+  if (sampleRate <= 0 || channels < 1 || channels > 2 || samples.empty() || samples.size() % size_t(channels) != 0) {
     Log::Error("Audio: cannot make clip '{}': {} Hz, {} channels, {} samples", name, sampleRate, channels,
                samples.size());
     return nullptr;

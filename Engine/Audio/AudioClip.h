@@ -12,7 +12,7 @@ namespace Engine {
 class AudioClip {
  public:
   // Null (with an error line) unless the rate is positive, there are 1 or 2 channels,
-  // and the samples hold whole frames.
+  // and the samples hold one or more whole frames.
   static std::shared_ptr<AudioClip> FromSamples(std::string name, int sampleRate, int channels,
                                                 std::vector<float> samples);
 

@@ -73,7 +73,7 @@ void AudioMixer::Free(uint32_t slot) {
 }
 
 AudioMixer::Gains AudioMixer::GainsOf(const VoiceParams& p) const {
-  const float base = p.volume * masterVolume_ * (p.group ? p.group->volume() : 1.0f);
+  const float base = std::max(p.volume, 0.0f) * masterVolume_ * (p.group ? p.group->volume() : 1.0f);
   const float blend = std::clamp(p.spatialBlend, 0.0f, 1.0f);
   if (blend == 0) return {base, base};
   const vec3 toSource = p.position - listenerPosition_;

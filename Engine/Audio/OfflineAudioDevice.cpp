@@ -1,6 +1,7 @@
 // Pull-on-request rendering for tests and headless runs.
 #include "Engine/Audio/OfflineAudioDevice.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Engine {
