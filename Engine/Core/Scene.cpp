@@ -5,13 +5,17 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Audio/AudioMixer.h"
 #include "Engine/Physics/PhysicsWorld.h"
 
 #include <algorithm>
 
 namespace Engine {
 
-Scene::Scene() : physics_(std::make_unique<PhysicsWorld>(*this)), routines_(time_) {}
+Scene::Scene()
+    : audio_(std::make_unique<AudioMixer>()),
+      physics_(std::make_unique<PhysicsWorld>(*this)),
+      routines_(time_) {}
 
 Scene::~Scene() {
   routines_.StopAll();
@@ -22,6 +26,11 @@ Scene::~Scene() {
   for (auto& o : objects_) releaseAll(*o);
   for (auto& w : graveyard_)
     if (auto o = w.lock()) releaseAll(*o);
+  // Anything still referenced from outside now counts as destroyed.
+  for (auto& o : objects_) {
+    o->destroyed_ = true;
+    for (auto& c : o->components_) c->destroyed_ = true;
+  }
   objects_.clear();
   graveyard_.clear();
   physics_.reset();
@@ -131,6 +140,7 @@ void Scene::RemoveFromTagList(GameObject& o, const std::string& tag) {
 }
 
 void Scene::TagChanged(GameObject& o, const std::string& oldTag) {
+  ++tagVersion_;
   RemoveFromTagList(o, oldTag);
   auto& to = byTag_[o.tag_];
   o.tagIndex_ = to.size();

@@ -7,6 +7,7 @@
 #include "Engine/Core/Template.h"
 #include "Engine/Core/Time.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@ namespace Engine {
 
 class Component;
 class GameObject;
+class AudioMixer;
 class PhysicsWorld;
 class Transform;
 
@@ -71,6 +73,10 @@ class Scene {
   Time& time() { return time_; }
   const Time& time() const { return time_; }
   PhysicsWorld& physics() { return *physics_; }
+  // The scene's mixer; a device (SDL or offline) pulls from it.
+  AudioMixer& audio() { return *audio_; }
+  // Bumped whenever an object's tag changes (tag-reading query caches key on it).
+  std::uint64_t tagVersion() const { return tagVersion_; }
   RoutineScheduler& routines() { return routines_; }
 
   // ---- engine internals ----
@@ -99,6 +105,7 @@ class Scene {
   Ref<GameObject> Build(const Template& t);
 
   Time time_;
+  std::unique_ptr<AudioMixer> audio_;
   std::unique_ptr<PhysicsWorld> physics_;
   RoutineScheduler routines_;
 
@@ -124,6 +131,7 @@ class Scene {
   int buildDepth_ = 0;
   float physicsAccumulator_ = 0.0f;
   bool componentsDirty_ = false;
+  std::uint64_t tagVersion_ = 0;
 };
 
 }  // namespace Engine
