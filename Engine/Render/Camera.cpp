@@ -1,0 +1,135 @@
+// Camera projection and screen conversions, and the per-scene list of enabled
+// cameras that finds the main one without walking every object.
+#include "Engine/Render/Camera.h"
+
+#include "Engine/Core/GameObject.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Core/Scene.h"
+#include "Engine/Input/Input.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+namespace Engine {
+
+namespace {
+
+std::unordered_map<const Scene*, std::vector<Camera*>>& Enabled() {
+  static std::unordered_map<const Scene*, std::vector<Camera*>> m;
+  return m;
+}
+
+}  // namespace
+
+Camera::~Camera() { Unregister(); }
+
+void Camera::OnEnable() {
+  Unregister();
+  registeredIn_ = &scene();
+  Enabled()[registeredIn_].push_back(this);
+}
+void Camera::OnDisable() { Unregister(); }
+void Camera::OnDestroy() { Unregister(); }
+
+void Camera::Unregister() {
+  if (registeredIn_ == nullptr) return;
+  auto& m = Enabled();
+  if (auto it = m.find(registeredIn_); it != m.end()) {
+    std::erase(it->second, this);
+    if (it->second.empty()) m.erase(it);
+  }
+  registeredIn_ = nullptr;
+}
+
+Ref<Camera> Camera::Main(const Scene& scene) {
+  auto& m = Enabled();
+  auto it = m.find(&scene);
+  if (it == m.end()) return nullptr;
+  for (Camera* c : it->second)
+    if (c->isActiveAndEnabled() && (c->isMain || c->gameObject().CompareTag("MainCamera")))
+      return c->Self<Camera>();
+  return nullptr;
+}
+
+void Camera::SetTargetSize(int width, int height) {
+  if (width <= 0 || height <= 0) {
+    Log::Error("[camera] target size {}x{} refused", width, height);
+    return;
+  }
+  targetWidth_ = width;
+  targetHeight_ = height;
+}
+
+int Camera::pixelWidth() const {
+  if (targetWidth_ > 0) return targetWidth_;
+  const Input* in = Input::Find(scene());
+  return in != nullptr ? in->screen().width : 0;
+}
+
+int Camera::pixelHeight() const {
+  if (targetHeight_ > 0) return targetHeight_;
+  const Input* in = Input::Find(scene());
+  return in != nullptr ? in->screen().height : 0;
+}
+
+float Camera::aspect() const {
+  const int w = pixelWidth(), h = pixelHeight();
+  return (w > 0 && h > 0) ? static_cast<float>(w) / static_cast<float>(h) : 1.0f;
+}
+
+bool Camera::SizeKnown(const char* what) const {
+  if (pixelWidth() > 0 && pixelHeight() > 0) return true;
+  Log::Error("[camera] {}: screen size unknown on '{}'", what, gameObject().name());
+  return false;
+}
+
+mat4 Camera::viewMatrix() const {
+  const mat4 pose = glm::translate(mat4(1.0f), transform().position()) *
+                    glm::mat4_cast(transform().rotation());
+  return glm::inverse(pose);
+}
+
+mat4 Camera::projectionMatrix() const {
+  return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect(), nearClipPlane,
+                               farClipPlane);
+}
+
+Ray Camera::ScreenPointToRay(vec2 pixel) const {
+  if (!SizeKnown("ScreenPointToRay")) return Ray{vec3(0.0f), vec3(0.0f)};
+  const float w = static_cast<float>(pixelWidth()), h = static_cast<float>(pixelHeight());
+  const float t = std::tan(glm::radians(fieldOfView) * 0.5f);
+  const vec2 ndc(2.0f * pixel.x / w - 1.0f, 2.0f * pixel.y / h - 1.0f);
+  // Camera-space point on the near plane under the pixel.
+  const vec3 onNear = vec3(ndc.x * t * aspect(), ndc.y * t, 1.0f) * nearClipPlane;
+  const quat r = transform().rotation();
+  Ray ray;
+  ray.origin = transform().position() + r * onNear;
+  ray.direction = glm::normalize(r * onNear);
+  return ray;
+}
+
+vec3 Camera::WorldToScreenPoint(vec3 world) const {
+  if (!SizeKnown("WorldToScreenPoint")) return vec3(0.0f);
+  const vec3 p = glm::inverse(transform().rotation()) * (world - transform().position());
+  const float t = std::tan(glm::radians(fieldOfView) * 0.5f);
+  // On the camera's plane the projection is undefined; use a tiny depth instead.
+  const float z = std::fabs(p.z) < 1e-7f ? std::copysign(1e-7f, p.z) : p.z;
+  const vec2 ndc(p.x / (z * t * aspect()), p.y / (z * t));
+  const float w = static_cast<float>(pixelWidth()), h = static_cast<float>(pixelHeight());
+  return {(ndc.x + 1.0f) * 0.5f * w, (ndc.y + 1.0f) * 0.5f * h, p.z};
+}
+
+vec3 Camera::ScreenToWorldPoint(vec3 screen) const {
+  if (!SizeKnown("ScreenToWorldPoint")) return vec3(0.0f);
+  const float w = static_cast<float>(pixelWidth()), h = static_cast<float>(pixelHeight());
+  const float t = std::tan(glm::radians(fieldOfView) * 0.5f);
+  const vec2 ndc(2.0f * screen.x / w - 1.0f, 2.0f * screen.y / h - 1.0f);
+  const vec3 local(ndc.x * t * aspect() * screen.z, ndc.y * t * screen.z, screen.z);
+  return transform().position() + transform().rotation() * local;
+}
+
+}  // namespace Engine
