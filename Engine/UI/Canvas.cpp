@@ -1,0 +1,89 @@
+// Canvas registry per scene (the event system asks for canvases every frame
+// without walking every object) and the screen-covering root rectangle.
+#include "Engine/UI/Canvas.h"
+
+#include "Engine/Core/GameObject.h"
+#include "Engine/Core/Scene.h"
+#include "Engine/Input/Input.h"
+#include "Engine/UI/RectTransform.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace Engine {
+
+namespace {
+
+std::unordered_map<const Scene*, std::vector<Canvas*>>& Enabled() {
+  static std::unordered_map<const Scene*, std::vector<Canvas*>> m;
+  return m;
+}
+std::uint64_t gNextOrder = 0;
+
+}  // namespace
+
+Canvas::~Canvas() { Unregister(); }
+
+void Canvas::Awake() {
+  order_ = ++gNextOrder;
+  if (!GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
+}
+
+void Canvas::OnEnable() {
+  Unregister();
+  registeredIn_ = &scene();
+  Enabled()[registeredIn_].push_back(this);
+}
+void Canvas::OnDisable() { Unregister(); }
+void Canvas::OnDestroy() { Unregister(); }
+
+void Canvas::Unregister() {
+  if (registeredIn_ == nullptr) return;
+  auto& m = Enabled();
+  if (auto it = m.find(registeredIn_); it != m.end()) {
+    std::erase(it->second, this);
+    if (it->second.empty()) m.erase(it);
+  }
+  registeredIn_ = nullptr;
+}
+
+bool Canvas::isRootCanvas() const {
+  for (Transform* p = transform().parent(); p != nullptr; p = p->parent())
+    if (p->gameObject().GetComponent<Canvas>()) return false;
+  return true;
+}
+
+Ref<RectTransform> Canvas::rectTransform() const { return GetComponent<RectTransform>(); }
+
+std::vector<Canvas*> Canvas::RootCanvases(const Scene& scene) {
+  std::vector<Canvas*> out;
+  auto& m = Enabled();
+  auto it = m.find(&scene);
+  if (it == m.end()) return out;
+  for (Canvas* c : it->second)
+    if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
+  std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+    return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder
+                                              : a->order_ < b->order_;
+  });
+  return out;
+}
+
+void Canvas::DriveRoot(RectTransform& rt) {
+  ScreenSize s{};
+  if (const Input* in = Input::Find(scene())) s = in->screen();
+  const vec2 size(static_cast<float>(s.width), static_cast<float>(s.height));
+  rt.anchorMin = rt.anchorMax = vec2(0.0f);
+  rt.pivot = vec2(0.5f);
+  rt.sizeDelta = size;
+  rt.rect_ = {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
+  Transform& t = transform();
+  const vec3 centre(size * 0.5f, 0.0f);
+  if (t.position() != centre) t.SetPosition(centre);
+  if (t.rotation() != Math::kIdentity) t.SetRotation(Math::kIdentity);
+  if (t.localScale() != vec3(1.0f)) t.SetLocalScale(vec3(1.0f));
+  rt.anchored_ = vec2(centre);
+  rt.laidOut_ = true;
+}
+
+}  // namespace Engine

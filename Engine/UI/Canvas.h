@@ -1,0 +1,46 @@
+// Canvas: the root of a user-interface tree drawn over the screen. Its
+// rectangle covers the screen and its world space is screen pixels.
+#pragma once
+
+#include "Engine/Core/Component.h"
+#include "Engine/Core/Ref.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Engine {
+
+class RectTransform;
+class Scene;
+
+class Canvas : public Component {
+ public:
+  ~Canvas() override;
+
+  // Canvases with a higher order lie on top; equal orders stack in creation order.
+  int sortingOrder = 0;
+
+  // A canvas with no canvas above it (only those cover the screen).
+  bool isRootCanvas() const;
+  // The canvas's rectangle (added with the canvas when missing).
+  Ref<RectTransform> rectTransform() const;
+  // Enabled, active root canvases of a scene, bottom first.
+  static std::vector<Canvas*> RootCanvases(const Scene& scene);
+
+ protected:
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ private:
+  friend class RectTransform;
+  // Places the root rectangle over the screen of the scene's input.
+  void DriveRoot(RectTransform& rt);
+  void Unregister();
+
+  std::uint64_t order_ = 0;
+  const Scene* registeredIn_ = nullptr;
+};
+
+}  // namespace Engine
