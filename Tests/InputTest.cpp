@@ -188,6 +188,52 @@ TEST_F(ScriptedInput, SmoothedAxisRampsAndSnapsThroughZeroOnReversal) {
   EXPECT_NEAR(input.GetAxis("Horizontal"), -0.05f, 1e-5f);
 }
 
+TEST_F(ScriptedInput, ScenarioLinesPlanTheSameEventsAsCalls) {
+  using C = ScriptedInputSource::Command;
+  struct Line {
+    int frame;
+    const char* text;
+    C result;
+  };
+  const Line lines[] = {
+      {0, "touch down 0 100 200", C::Planned},
+      {0, "key down W", C::Planned},
+      {1, "touch move 0 120.5 200", C::Planned},
+      {1, "mouse move 10 20", C::Planned},
+      {1, "mouse down", C::Planned},
+      {2, "touch up 0", C::Planned},
+      {2, "resize 640 480", C::Planned},
+      {2, "key tap escape", C::Planned},
+      {3, "spawn Stone 1 2 3", C::NotInput},  // a console command, not ours
+      {3, "", C::NotInput},
+      {3, "touch down one 1 2", C::Malformed},
+      {3, "touch down 1 2", C::Malformed},
+      {3, "key down Banana", C::Malformed},
+      {3, "mouse wiggle", C::Malformed},
+      {3, "focus maybe", C::Malformed},
+  };
+  LogCapture log;
+  for (const Line& l : lines) EXPECT_EQ(script->AddCommand(l.frame, l.text), l.result) << l.text;
+  EXPECT_EQ(log.Lines().size(), 5u);  // one per malformed line
+
+  input.NewFrame();
+  EXPECT_EQ(input.GetTouch(0).position, vec2(100, 200));
+  EXPECT_TRUE(input.GetKeyDown(KeyCode::W));
+  input.NewFrame();
+  EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Moved);
+  EXPECT_EQ(input.GetTouch(0).position, vec2(120.5f, 200));
+  EXPECT_TRUE(input.GetMouseButtonDown(0));
+  EXPECT_EQ(input.mousePosition(), vec2(10, 20));
+  input.NewFrame();
+  EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Ended);
+  EXPECT_EQ(input.GetTouch(0).position, vec2(120.5f, 200));
+  EXPECT_EQ(input.screen().width, 640);
+  EXPECT_TRUE(input.GetKeyDown(KeyCode::Escape));
+  input.NewFrame();
+  EXPECT_TRUE(input.GetKeyUp(KeyCode::Escape));
+  EXPECT_TRUE(script->finished());
+}
+
 TEST(InputScene, AttachedInputRunsEachFrameAndPassesFocusOnWithEverythingReleased) {
   Scene scene;
   struct FocusProbe : Component {

@@ -3,6 +3,10 @@
 
 #include "Engine/Core/Log.h"
 
+#include <charconv>
+#include <string>
+#include <vector>
+
 namespace Engine {
 
 using Type = InputEvent::Type;
@@ -99,6 +103,93 @@ void ScriptedInputSource::SetFocus(int frame, bool hasFocus) {
   e.type = Type::Focus;
   e.flag = hasFocus;
   Plan(frame, e);
+}
+
+namespace {
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    std::size_t j = i;
+    while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+    if (j > i) out.push_back(line.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+bool Number(std::string_view w, float& v) {
+  auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+  return ec == std::errc() && p == w.data() + w.size();
+}
+bool Integer(std::string_view w, int& v) {
+  auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+  return ec == std::errc() && p == w.data() + w.size();
+}
+
+}  // namespace
+
+ScriptedInputSource::Command ScriptedInputSource::AddCommand(int frame, std::string_view line) {
+  const auto w = Words(line);
+  if (w.empty()) return Command::NotInput;
+  const std::string_view device = w[0];
+  if (device != "touch" && device != "key" && device != "mouse" && device != "resize" &&
+      device != "focus")
+    return Command::NotInput;
+  auto bad = [&] {
+    Log::Error("[input] malformed input line \"{}\"", line);
+    return Command::Malformed;
+  };
+  const std::string_view verb = w.size() > 1 ? w[1] : std::string_view();
+  int id = 0, a = 0, b = 0;
+  float x = 0, y = 0;
+  if (device == "touch") {
+    if (w.size() < 3 || !Integer(w[2], id)) return bad();
+    const bool hasPoint = w.size() == 5 && Number(w[3], x) && Number(w[4], y);
+    if (w.size() != 3 && !hasPoint) return bad();
+    if (verb == "down" && hasPoint) PressFinger(frame, id, {x, y});
+    else if (verb == "move" && hasPoint) MoveFinger(frame, id, {x, y});
+    else if (verb == "up" && hasPoint) ReleaseFinger(frame, id, {x, y});
+    else if (verb == "up") ReleaseFinger(frame, id);
+    else if (verb == "cancel" && !hasPoint) CancelFinger(frame, id);
+    else return bad();
+    return Command::Planned;
+  }
+  if (device == "key") {
+    if (w.size() != 3) return bad();
+    const KeyCode k = KeyFromName(w[2]);
+    if (k == KeyCode::None) return bad();
+    if (verb == "down") KeyDown(frame, k);
+    else if (verb == "up") KeyUp(frame, k);
+    else if (verb == "tap") TapKey(frame, k);
+    else return bad();
+    return Command::Planned;
+  }
+  if (device == "mouse") {
+    if ((verb == "move" || verb == "scroll") && w.size() == 4 && Number(w[2], x) &&
+        Number(w[3], y)) {
+      if (verb == "move") MoveMouse(frame, {x, y});
+      else ScrollMouse(frame, {x, y});
+      return Command::Planned;
+    }
+    if (verb == "down" || verb == "up") {
+      if (w.size() > 3 || (w.size() == 3 && !Integer(w[2], id))) return bad();
+      if (verb == "down") MouseDown(frame, id);
+      else MouseUp(frame, id);
+      return Command::Planned;
+    }
+    return bad();
+  }
+  if (device == "resize") {
+    if (w.size() != 3 || !Integer(w[1], a) || !Integer(w[2], b)) return bad();
+    Resize(frame, a, b);
+    return Command::Planned;
+  }
+  if (w.size() != 2 || (verb != "on" && verb != "off")) return bad();
+  SetFocus(frame, verb == "on");
+  return Command::Planned;
 }
 
 void ScriptedInputSource::Collect(std::vector<InputEvent>& out) {

@@ -5,6 +5,7 @@
 #include "Engine/Input/InputSource.h"
 
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 namespace Engine {
@@ -37,6 +38,15 @@ class ScriptedInputSource : public InputSource {
 
   void Resize(int frame, int width, int height);
   void SetFocus(int frame, bool hasFocus);
+
+  // One input line of a scenario file, planned for `frame`:
+  //   touch down|move ID X Y    touch up ID [X Y]    touch cancel ID
+  //   key down|up|tap NAME      mouse move X Y        mouse down|up [BUTTON]
+  //   mouse scroll DX DY        resize W H            focus on|off
+  // Positions are screen pixels (origin bottom-left); key names as KeyFromName.
+  enum class Command { NotInput, Planned, Malformed };
+  // NotInput leaves the line to other readers (console commands); Malformed logs.
+  Command AddCommand(int frame, std::string_view line);
 
   // The frame the next Collect serves.
   int frame() const { return frame_; }
