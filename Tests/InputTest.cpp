@@ -334,13 +334,17 @@ TEST_F(SdlSource, LeftButtonIsFingerZeroOnlyWithTheSettingOn) {
     }
 
     input.NewFrame();
-    if (mirror) EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Stationary);
+    if (mirror) {
+      EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Stationary);
+    }
 
     PushButton(false, 120, 89);
     input.NewFrame();
     EXPECT_TRUE(input.GetMouseButtonUp(0));
     ASSERT_EQ(input.touchCount(), mirror ? 1 : 0);
-    if (mirror) EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Ended);
+    if (mirror) {
+      EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Ended);
+    }
 
     input.NewFrame();
     EXPECT_EQ(input.touchCount(), 0);
