@@ -68,17 +68,33 @@ TEST_F(CameraTest, EdgeRaysOpenByTheFieldOfViewAndAspect) {
   ExpectNear(d, glm::normalize(vec3(1, 0, -t * aspect)));
 }
 
+TEST_F(CameraTest, OrthographicRaysRunParallelAcrossTheView) {
+  cam->orthographic = true;
+  cam->orthographicSize = 1.0f;
+  cam->transform().SetEulerAngles({0, 90, 0});  // facing +x: screen right is -z
+  const Ray centre = cam->ScreenPointToRay({800, 450});
+  const Ray corner = cam->ScreenPointToRay({1600, 900});
+  ExpectNear(centre.direction, vec3(1, 0, 0));
+  ExpectNear(corner.direction, vec3(1, 0, 0));
+  ExpectNear(corner.origin - centre.origin, vec3(0, 1, -1600.0f / 900.0f));
+}
+
 TEST_F(CameraTest, WorldToScreenPointInvertsTheRay) {
   cam->transform().SetPosition({-4, 1.6f, 7});
   cam->transform().SetEulerAngles({20, 135, 0});
   const vec2 pixels[] = {{800, 450}, {0, 0}, {1600, 900}, {123, 777}};
-  for (vec2 p : pixels) {
-    const Ray r = cam->ScreenPointToRay(p);
-    const vec3 s = cam->WorldToScreenPoint(r.GetPoint(10.0f));
-    EXPECT_NEAR(s.x, p.x, 2e-3f);
-    EXPECT_NEAR(s.y, p.y, 2e-3f);
-    ExpectNear(cam->ScreenToWorldPoint({p, s.z}), r.GetPoint(10.0f), 1e-3f);
+  for (bool ortho : {false, true}) {
+    cam->orthographic = ortho;
+    for (vec2 p : pixels) {
+      SCOPED_TRACE(ortho ? "orthographic" : "perspective");
+      const Ray r = cam->ScreenPointToRay(p);
+      const vec3 s = cam->WorldToScreenPoint(r.GetPoint(10.0f));
+      EXPECT_NEAR(s.x, p.x, 2e-3f);
+      EXPECT_NEAR(s.y, p.y, 2e-3f);
+      ExpectNear(cam->ScreenToWorldPoint({p, s.z}), r.GetPoint(10.0f), 1e-3f);
+    }
   }
+  cam->orthographic = false;
   // Behind the camera the depth is negative.
   EXPECT_LT(cam->WorldToScreenPoint(cam->transform().position() - cam->transform().forward()).z,
             0.0f);
@@ -87,18 +103,22 @@ TEST_F(CameraTest, WorldToScreenPointInvertsTheRay) {
 TEST_F(CameraTest, ProjectionOfTheViewMatchesScreenPointsAndDepthRange) {
   cam->transform().SetPosition({2, 3, -5});
   cam->transform().SetEulerAngles({10, 30, 0});
-  const mat4 pv = cam->projectionMatrix() * cam->viewMatrix();
-  auto ndc = [&](vec3 w) {
-    const vec4 c = pv * vec4(w, 1);
-    return vec3(c) / c.w;
-  };
-  const vec3 world = cam->ScreenPointToRay({400, 600}).GetPoint(12.0f);
-  const vec3 n = ndc(world);
-  EXPECT_NEAR((n.x + 1) * 800, 400, 1e-2f);
-  EXPECT_NEAR((n.y + 1) * 450, 600, 1e-2f);
-  const vec3 f = cam->transform().forward(), o = cam->transform().position();
-  EXPECT_NEAR(ndc(o + f * cam->nearClipPlane).z, -1.0f, 1e-4f);
-  EXPECT_NEAR(ndc(o + f * cam->farClipPlane).z, 1.0f, 1e-3f);
+  for (bool ortho : {false, true}) {
+    SCOPED_TRACE(ortho ? "orthographic" : "perspective");
+    cam->orthographic = ortho;
+    const mat4 pv = cam->projectionMatrix() * cam->viewMatrix();
+    auto ndc = [&](vec3 w) {
+      const vec4 c = pv * vec4(w, 1);
+      return vec3(c) / c.w;
+    };
+    const vec3 world = cam->ScreenPointToRay({400, 600}).GetPoint(12.0f);
+    const vec3 n = ndc(world);
+    EXPECT_NEAR((n.x + 1) * 800, 400, 1e-2f);
+    EXPECT_NEAR((n.y + 1) * 450, 600, 1e-2f);
+    const vec3 f = cam->transform().forward(), o = cam->transform().position();
+    EXPECT_NEAR(ndc(o + f * cam->nearClipPlane).z, -1.0f, 1e-4f);
+    EXPECT_NEAR(ndc(o + f * cam->farClipPlane).z, 1.0f, 1e-3f);
+  }
 }
 
 TEST_F(CameraTest, SizeComesFromATargetElseTheScreenElseTheCallIsRefused) {

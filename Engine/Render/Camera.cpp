@@ -93,7 +93,16 @@ mat4 Camera::viewMatrix() const {
   return glm::inverse(pose);
 }
 
+vec2 Camera::HalfExtents() const {
+  const float h = orthographic ? orthographicSize : std::tan(glm::radians(fieldOfView) * 0.5f);
+  return {h * aspect(), h};
+}
+
 mat4 Camera::projectionMatrix() const {
+  if (orthographic) {
+    const vec2 e = HalfExtents();
+    return glm::orthoLH_NO(-e.x, e.x, -e.y, e.y, nearClipPlane, farClipPlane);
+  }
   return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect(), nearClipPlane,
                                farClipPlane);
 }
@@ -101,12 +110,17 @@ mat4 Camera::projectionMatrix() const {
 Ray Camera::ScreenPointToRay(vec2 pixel) const {
   if (!SizeKnown("ScreenPointToRay")) return Ray{vec3(0.0f), vec3(0.0f)};
   const float w = static_cast<float>(pixelWidth()), h = static_cast<float>(pixelHeight());
-  const float t = std::tan(glm::radians(fieldOfView) * 0.5f);
   const vec2 ndc(2.0f * pixel.x / w - 1.0f, 2.0f * pixel.y / h - 1.0f);
-  // Camera-space point on the near plane under the pixel.
-  const vec3 onNear = vec3(ndc.x * t * aspect(), ndc.y * t, 1.0f) * nearClipPlane;
+  const vec2 e = HalfExtents() * ndc;
   const quat r = transform().rotation();
   Ray ray;
+  if (orthographic) {
+    ray.origin = transform().position() + r * vec3(e, nearClipPlane);
+    ray.direction = r * Math::kForward;
+    return ray;
+  }
+  // Camera-space point on the near plane under the pixel.
+  const vec3 onNear = vec3(e, 1.0f) * nearClipPlane;
   ray.origin = transform().position() + r * onNear;
   ray.direction = glm::normalize(r * onNear);
   return ray;
@@ -115,10 +129,12 @@ Ray Camera::ScreenPointToRay(vec2 pixel) const {
 vec3 Camera::WorldToScreenPoint(vec3 world) const {
   if (!SizeKnown("WorldToScreenPoint")) return vec3(0.0f);
   const vec3 p = glm::inverse(transform().rotation()) * (world - transform().position());
-  const float t = std::tan(glm::radians(fieldOfView) * 0.5f);
-  // On the camera's plane the projection is undefined; use a tiny depth instead.
-  const float z = std::fabs(p.z) < 1e-7f ? std::copysign(1e-7f, p.z) : p.z;
-  const vec2 ndc(p.x / (z * t * aspect()), p.y / (z * t));
+  vec2 ndc = vec2(p) / HalfExtents();
+  if (!orthographic) {
+    // On the camera's plane the projection is undefined; use a tiny depth instead.
+    const float z = std::fabs(p.z) < 1e-7f ? std::copysign(1e-7f, p.z) : p.z;
+    ndc /= z;
+  }
   const float w = static_cast<float>(pixelWidth()), h = static_cast<float>(pixelHeight());
   return {(ndc.x + 1.0f) * 0.5f * w, (ndc.y + 1.0f) * 0.5f * h, p.z};
 }
@@ -126,10 +142,10 @@ vec3 Camera::WorldToScreenPoint(vec3 world) const {
 vec3 Camera::ScreenToWorldPoint(vec3 screen) const {
   if (!SizeKnown("ScreenToWorldPoint")) return vec3(0.0f);
   const float w = static_cast<float>(pixelWidth()), h = static_cast<float>(pixelHeight());
-  const float t = std::tan(glm::radians(fieldOfView) * 0.5f);
   const vec2 ndc(2.0f * screen.x / w - 1.0f, 2.0f * screen.y / h - 1.0f);
-  const vec3 local(ndc.x * t * aspect() * screen.z, ndc.y * t * screen.z, screen.z);
-  return transform().position() + transform().rotation() * local;
+  vec2 e = HalfExtents() * ndc;
+  if (!orthographic) e *= screen.z;
+  return transform().position() + transform().rotation() * vec3(e, screen.z);
 }
 
 }  // namespace Engine

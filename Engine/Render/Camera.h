@@ -17,16 +17,27 @@ struct Ray {
   vec3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
+// What the camera fills its target with before drawing.
+enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
+
 class Camera : public Component {
  public:
   ~Camera() override;
 
   // Vertical field of view in degrees; the horizontal one follows from the aspect.
   float fieldOfView = 60.0f;
+  // A parallel projection instead, `orthographicSize` world units from the
+  // centre to the top edge.
+  bool orthographic = false;
+  float orthographicSize = 5.0f;
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000.0f;
   // Marks the camera the scene's main one (a "MainCamera" tag counts too).
   bool isMain = false;
+  CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+  vec4 backgroundColor{0.19f, 0.30f, 0.47f, 0.0f};
+  // Cameras with a lower depth draw first.
+  float depth = 0.0f;
 
   // The first active, enabled camera marked main, in the order they were
   // enabled; none when there is none.
@@ -46,7 +57,8 @@ class Camera : public Component {
   // Camera space to clip space, depth -1 at the near plane and +1 at the far one.
   mat4 projectionMatrix() const;
 
-  // The ray from the near plane through a screen pixel. With no known size it
+  // The ray from the near plane through a screen pixel (parallel to forward
+  // when orthographic). With no known size it
   // logs and returns an empty ray (zero direction).
   Ray ScreenPointToRay(vec2 pixel) const;
   // Screen pixel of a world point, z = distance in front of the camera along
@@ -62,6 +74,9 @@ class Camera : public Component {
 
  private:
   bool SizeKnown(const char* what) const;
+  // Half extents of the view at distance 1 (perspective) or in world units
+  // (orthographic).
+  vec2 HalfExtents() const;
   void Unregister();
 
   int targetWidth_ = 0;
