@@ -46,11 +46,7 @@ struct UI : ::testing::Test {
     rt->Set(vec2(0), vec2(0), vec2(0), at.size(), at.min());
     return rt->gameObject().AddComponent<Image>();
   }
-  int Frame() {
-    const int f = script->frame();
-    scene.Step(1);
-    return f + 1;  // the next frame to plan for
-  }
+  void Frame() { scene.Step(1); }
 };
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "Engine/Input/KeyCode.h"
 #include "Engine/Math/Math.h"
 
-#include <array>
 #include <bitset>
 #include <memory>
 #include <string_view>

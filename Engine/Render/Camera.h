@@ -1,4 +1,4 @@
-// Camera component: a perspective view from its object's pose (left-handed,
+// Camera component: a perspective or orthographic view from its object's pose (left-handed,
 // +z forward), the scene's main camera, and conversions between screen pixels
 // (origin bottom-left, y up) and the world.
 #pragma once
