@@ -265,6 +265,7 @@ TEST(InputScene, AttachedInputRunsEachFrameAndPassesFocusOnWithEverythingRelease
   LogCapture log;
   scene.Step(1);
   EXPECT_EQ(Input::Of(scene).touchCount(), 0);  // an empty input, and one error line
+  EXPECT_EQ(Input::Of(scene).touchCount(), 0);
   EXPECT_EQ(log.Lines().size(), 1u);
 }
 

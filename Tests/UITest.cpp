@@ -168,6 +168,13 @@ TEST_F(UI, PointerIsOverOnlyActiveRaycastTargets) {
   // A disabled canvas hides all it holds.
   canvas->SetEnabled(false);
   EXPECT_FALSE(events.IsPointerOverGameObject(0));
+
+  // A scene without an event system answers "over nothing", with one error line.
+  Scene bare;
+  LogCapture log;
+  EXPECT_FALSE(EventSystem::Of(bare).IsPointerOverGameObject(0));
+  EXPECT_FALSE(EventSystem::Of(bare).IsPointerOverGameObject());
+  EXPECT_EQ(log.Lines().size(), 1u);
 }
 
 TEST_F(UI, TopmostElementIsLaterSiblingChildOrHigherCanvas) {

@@ -19,6 +19,8 @@ std::unordered_map<const Scene*, Input*>& Registry() {
   static std::unordered_map<const Scene*, Input*> r;
   return r;
 }
+// A missing input is reported once, until an input is attached or goes away.
+bool gMissReported = false;
 
 bool Valid(KeyCode k) { return k > KeyCode::None && k < KeyCode::Count; }
 std::size_t Bit(KeyCode k) { return static_cast<std::size_t>(k); }
@@ -30,6 +32,7 @@ Input::~Input() {
     auto& r = Registry();
     auto it = r.find(scene_);
     if (it != r.end() && it->second == this) r.erase(it);
+    gMissReported = false;
   }
   if (alive_) *alive_ = nullptr;
 }
@@ -42,6 +45,7 @@ void Input::AttachTo(Scene& scene) {
   if (scene_ == &scene) return;
   scene_ = &scene;
   Registry()[&scene] = this;
+  gMissReported = false;
   alive_ = std::make_shared<Input*>(this);
   std::weak_ptr<Input*> weak = alive_;
   auto previous = scene.onBeginFrame;
@@ -60,7 +64,8 @@ Input* Input::Find(const Scene& scene) {
 
 Input& Input::Of(const Scene& scene) {
   if (Input* i = Find(scene)) return *i;
-  Log::Error("[input] no input attached to this scene");
+  if (!gMissReported) Log::Error("[input] no input attached to this scene");
+  gMissReported = true;
   static Input empty;
   return empty;
 }

@@ -62,7 +62,8 @@ class Input {
   // set), and focus changes are passed on as OnApplicationFocus calls.
   // The hook does nothing once this Input is gone.
   void AttachTo(Scene& scene);
-  // The input attached to `scene`; with none, logs and returns an empty input.
+  // The input attached to `scene`; with none, returns an empty input and logs
+  // (once, until an input is next attached or destroyed).
   static Input& Of(const Scene& scene);
   // The input attached to `scene`, or null (no log).
   static Input* Find(const Scene& scene);

@@ -22,6 +22,8 @@ std::unordered_map<const Scene*, EventSystem*>& Registry() {
   static std::unordered_map<const Scene*, EventSystem*> r;
   return r;
 }
+// A missing event system is reported once, until one is attached or goes away.
+bool gMissReported = false;
 
 // Active, enabled components of `o` implementing H (kept alive while called).
 template <class H>
@@ -70,6 +72,7 @@ EventSystem::~EventSystem() {
   if (attached_) {
     auto& r = Registry();
     if (auto it = r.find(scene_); it != r.end() && it->second == this) r.erase(it);
+    gMissReported = false;
   }
   if (alive_) *alive_ = nullptr;
 }
@@ -78,6 +81,7 @@ void EventSystem::Attach() {
   if (scene_ == nullptr || attached_) return;
   attached_ = true;
   Registry()[scene_] = this;
+  gMissReported = false;
   alive_ = std::make_shared<EventSystem*>(this);
   std::weak_ptr<EventSystem*> weak = alive_;
   auto previous = scene_->onBeginFrame;
@@ -95,7 +99,8 @@ EventSystem* EventSystem::Find(const Scene& scene) {
 
 EventSystem& EventSystem::Of(const Scene& scene) {
   if (EventSystem* e = Find(scene)) return *e;
-  Log::Error("[ui] no event system attached to this scene");
+  if (!gMissReported) Log::Error("[ui] no event system attached to this scene");
+  gMissReported = true;
   static EventSystem empty;
   return empty;
 }

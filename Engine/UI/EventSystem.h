@@ -28,7 +28,8 @@ class EventSystem {
   // runs Process at the start of each frame, after the hooks already set: attach
   // the Input first so the events read this frame's snapshot.
   void Attach();
-  // The scene's event system; with none, logs and returns an empty one.
+  // The scene's event system; with none, returns an empty one (nothing is over
+  // it) and logs (once, until an event system is next attached or destroyed).
   static EventSystem& Of(const Scene& scene);
   static EventSystem* Find(const Scene& scene);
 
