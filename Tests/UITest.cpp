@@ -274,3 +274,28 @@ TEST_F(Events, PressOnNothingDeliversNothingAndADestroyedControlIsSkipped) {
   Frame();
   EXPECT_EQ(seen, (std::vector<std::string>{"pad.down#1"}));
 }
+
+// The frame's order as game code sees it: the snapshot, then pointer events,
+// then Updates that read both.
+TEST_F(Events, UpdatesSeeThisFramesTouchAfterItsPointerEvents) {
+  PadAt("pad", {0, 0, 100, 100});
+  struct Reader : Component {
+    std::vector<std::string> log;
+    void Update() override {
+      Input& in = Input::Of(scene());
+      if (in.touchCount() == 0) return;
+      const Touch t = in.GetTouch(0);
+      const bool over = EventSystem::Of(scene()).IsPointerOverGameObject(t.fingerId);
+      log.push_back(std::to_string(static_cast<int>(t.phase)) + (over ? " over" : " off") +
+                    " after " + std::to_string(gEvents->size()));
+    }
+  };
+  auto reader = scene.CreateGameObject("reader")->AddComponent<Reader>();
+  const int f = script->frame();
+  script->PressFinger(f, 0, {50, 50});
+  script->MoveFinger(f + 1, 0, {150, 50});
+  script->ReleaseFinger(f + 2, 0);
+  for (int i = 0; i < 4; ++i) Frame();
+  EXPECT_EQ(reader->log, (std::vector<std::string>{"0 over after 1", "1 off after 1",
+                                                   "3 off after 2"}));
+}
