@@ -1,17 +1,158 @@
-// The physics world of a scene (placeholder until the Bullet world lands).
+// The physics world of a scene, over a Bullet discrete dynamics world: rigid
+// bodies and colliders, ray casts and sphere overlaps, and the contact calls
+// made after each fixed step. The scene owns it and steps it.
 #pragma once
+
+#include "Engine/Core/Ref.h"
+#include "Engine/Math/Math.h"
+#include "Engine/Physics/Collision.h"
+#include "Engine/Physics/Layers.h"
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class btBroadphaseInterface;
+class btCollisionDispatcher;
+class btCollisionObject;
+class btCollisionShape;
+struct btDbvtBroadphase;
+class btDefaultCollisionConfiguration;
+class btDiscreteDynamicsWorld;
+class btRigidBody;
+class btSequentialImpulseConstraintSolver;
+class btSphereShape;
+struct btOverlapFilterCallback;
 
 namespace Engine {
 
+class Collider;
+class GameObject;
+class Rigidbody;
 class Scene;
+class Transform;
+
+namespace detail {
+struct Record;
+struct ColliderRecord;
+struct BodyRecord;
+}  // namespace detail
+
+// Whether a query reports trigger colliders: as the world's setting says, or not, or yes.
+enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
+
+struct RaycastHit {
+  Ref<Collider> collider;
+  vec3 point{0.0f};
+  vec3 normal{0.0f};  // surface normal at the point, facing the ray's origin side
+  float distance = 0.0f;
+
+  Ref<GameObject> gameObject() const;
+  Transform* transform() const;  // null without a collider
+  Ref<Rigidbody> rigidbody() const;
+};
 
 class PhysicsWorld {
  public:
-  explicit PhysicsWorld(Scene& scene) : scene_(scene) {}
-  void Step(float dt) {}
+  explicit PhysicsWorld(Scene& scene);
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  // Whether queries that say UseGlobal report trigger colliders.
+  bool queriesHitTriggers = true;
+
+  // One fixed step: pending changes, simulation, poses written back to the
+  // objects, then OnCollisionEnter on every live component (switched on or off)
+  // of both objects of each pair of solid colliders that began touching.
+  void Step(float fixedDt);
+
+  // Nearest collider along the ray within maxDistance on the mask's layers.
+  // A collider the ray starts inside is not reported. `hit` may be null.
+  bool Raycast(vec3 origin, vec3 direction, RaycastHit* hit, float maxDistance,
+               int layerMask = kDefaultRaycastLayers,
+               QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  // Every collider on the mask's layers whose shape reaches into the sphere.
+  std::vector<Ref<Collider>> OverlapSphere(vec3 center, float radius, int layerMask = kAllLayers,
+                                           QueryTriggerInteraction triggers =
+                                               QueryTriggerInteraction::UseGlobal);
+
+  // Changes whenever a query could answer differently (a body moved in a step, a
+  // collider came, went, moved, or changed size, layer or trigger flag). Caches
+  // of query results key on it.
+  std::uint64_t QueryVersion() const { return queryVersion_; }
+
+  vec3 gravity() const { return gravity_; }
+  void SetGravity(vec3 g);
+
+  // Colliders currently standing in the world (for diagnostics and tests).
+  std::size_t ColliderCount() const { return colliders_.size(); }
 
  private:
+  friend class Collider;
+  friend class Rigidbody;
+
+  // ---- called by the components ----
+  void AttachCollider(Collider& c);
+  void DetachCollider(Collider& c);
+  void ColliderChanged(Collider& c, unsigned flags);
+  void AttachBody(Rigidbody& rb);
+  void DetachBody(Rigidbody& rb);
+  void BodyMoved(Rigidbody& rb);
+  void KinematicChanged(Rigidbody& rb);
+  void BodyPropertiesChanged(Rigidbody& rb);
+  // The body when it stands in Bullet, after applying pending changes.
+  btRigidBody* LiveBody(const Rigidbody& rb);
+  bool IsWritingBack(const GameObject& o) const { return writingBack_ == &o; }
+
+  // ---- synchronisation with Bullet ----
+  void MarkDirty(detail::Record& r, unsigned flags);
+  void Unlist(detail::Record& r);
+  void Flush();
+  void Reconcile(GameObject& o);
+  void AddStatic(detail::ColliderRecord& c);
+  void RemoveStatic(detail::ColliderRecord& c);
+  void PlaceStatic(detail::ColliderRecord& c);
+  void AddBody(detail::BodyRecord& b);
+  void RemoveBody(detail::BodyRecord& b);
+  void PlaceBody(detail::BodyRecord& b);
+  void ApplyMass(detail::BodyRecord& b);
+  void ApplyGravity(detail::BodyRecord& b);
+  void ApplyDamping(detail::BodyRecord& b);
+  void WakePartners(const btCollisionObject* o);
+  void KeepTreeShallow(int set);
+  void SettleStanding();
+  void WriteBack();
+  void CollectContacts();
+  static void Deliver(GameObject& o, const Collision& c);
+
   Scene& scene_;
+  vec3 gravity_{0.0f, -9.81f, 0.0f};
+  std::uint64_t queryVersion_ = 1;
+  std::uint64_t nextId_ = 1;
+
+  std::unique_ptr<btDefaultCollisionConfiguration> config_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btBroadphaseInterface> broadphase_;
+  btDbvtBroadphase* dbvt_ = nullptr;  // the same broadphase
+  int balancedLeaves_[2] = {0, 0};
+  int standingAdded_ = 0;  // standing objects added in the current flush
+  std::unique_ptr<btOverlapFilterCallback> pairFilter_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> world_;
+  std::unique_ptr<btCollisionShape> emptyShape_;
+  std::unique_ptr<btSphereShape> probeShape_;
+  std::unique_ptr<btCollisionObject> probe_;
+
+  std::vector<std::unique_ptr<detail::ColliderRecord>> colliders_;
+  std::vector<std::unique_ptr<detail::BodyRecord>> bodies_;
+  std::vector<detail::BodyRecord*> moving_;  // dynamic bodies in Bullet
+  std::vector<detail::Record*> dirty_;       // null where a record left
+  // Collider pairs (by record id) touching after the last step, sorted.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> touching_;
+  const GameObject* writingBack_ = nullptr;
+  bool flushing_ = false;
 };
 
 }  // namespace Engine

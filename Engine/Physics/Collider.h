@@ -1,0 +1,67 @@
+// Base of every shape that takes part in physics. While enabled it stands in
+// the scene's physics world: as a static object, or as the shape of the
+// Rigidbody on the same object.
+#pragma once
+
+#include "Engine/Core/Component.h"
+#include "Engine/Math/Math.h"
+
+#include <memory>
+
+class btCollisionShape;
+
+namespace Engine {
+
+class PhysicsWorld;
+class Rigidbody;
+namespace detail {
+struct ColliderRecord;
+}
+
+// An axis-aligned box in world space.
+struct Bounds {
+  vec3 center{0.0f};
+  vec3 extents{0.0f};  // half the size
+  vec3 min() const { return center - extents; }
+  vec3 max() const { return center + extents; }
+  vec3 size() const { return extents * 2.0f; }
+  bool Contains(vec3 p) const {
+    const vec3 d = glm::abs(p - center);
+    return d.x <= extents.x && d.y <= extents.y && d.z <= extents.z;
+  }
+};
+
+class Collider : public Component {
+ public:
+  ~Collider() override;
+
+  // A trigger is hit by queries (as they choose) but bodies pass through it.
+  bool isTrigger() const { return isTrigger_; }
+  void SetTrigger(bool trigger);
+  // The enabled Rigidbody of this object, if any; it moves this collider.
+  Ref<Rigidbody> attachedRigidbody() const;
+  // World-space box around the collider at the object's current pose.
+  virtual Bounds bounds() const = 0;
+
+ protected:
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnTransformChanged() override;
+  void OnLayerChanged() override;
+
+  // The Bullet shape at the given world scale; the physics world owns it.
+  virtual std::unique_ptr<btCollisionShape> CreateShape(vec3 lossyScale) const = 0;
+  // Centre of the shape in the object's local space.
+  virtual vec3 LocalCenter() const { return vec3(0.0f); }
+  // Subclasses call this when their size or centre changed.
+  void ShapeChanged();
+
+ private:
+  friend class PhysicsWorld;
+  bool isTrigger_ = false;
+  PhysicsWorld* world_ = nullptr;  // set while attached; cleared if the world goes first
+  detail::ColliderRecord* rec_ = nullptr;
+};
+
+}  // namespace Engine

@@ -1,0 +1,66 @@
+// Internal to Engine/Physics: what the physics world keeps for each attached
+// collider and rigid body, Bullet objects included, and glm/Bullet conversions.
+#pragma once
+
+#include "Engine/Math/Math.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace Engine {
+
+class Collider;
+class Component;
+class Rigidbody;
+
+namespace detail {
+
+// What must be brought in line with Bullet at the next flush.
+enum DirtyFlags : unsigned {
+  kDirtyStructure = 1u << 0,  // joined, left, or its partner body/collider changed
+  kDirtyShape = 1u << 1,      // size or centre changed
+  kDirtyFilter = 1u << 2,     // layer or trigger flag changed
+  kDirtyPose = 1u << 3,       // the object (or an ancestor) moved
+};
+
+struct Record {
+  Component* owner = nullptr;
+  unsigned dirty = 0;
+  int dirtySlot = -1;  // index in the world's dirty list
+  std::size_t index = 0;  // index in the world's record list
+};
+
+struct BodyRecord;
+
+struct ColliderRecord : Record {
+  Collider* collider = nullptr;
+  std::uint64_t id = 0;  // unique for the world's life (contact pairs key on it)
+  std::unique_ptr<btCollisionShape> shape;
+  vec3 shapeScale{0.0f};                     // world scale the shape was built for
+  std::unique_ptr<btCollisionObject> object;  // its own static object, when not a body's shape
+  bool inWorld = false;                      // `object` stands in Bullet
+  BodyRecord* body = nullptr;                // the body this is the shape of
+  bool warnedExtra = false;
+};
+
+struct BodyRecord : Record {
+  Rigidbody* rigidbody = nullptr;
+  std::unique_ptr<btRigidBody> body;
+  ColliderRecord* shapeOwner = nullptr;
+  bool inWorld = false;
+  int movingIndex = -1;   // index in the world's list of dynamic bodies
+  vec3 centerOffset{0.0f};  // shape centre relative to the object's origin, object-rotated frame
+  vec3 lastPosition{0.0f};
+  quat lastRotation{1, 0, 0, 0};
+  vec3 stepStartVelocity{0.0f};
+};
+
+inline btVector3 ToBt(vec3 v) { return btVector3(v.x, v.y, v.z); }
+inline vec3 ToGlm(const btVector3& v) { return vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion ToBt(const quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline quat ToGlm(const btQuaternion& q) { return quat(q.w(), q.x(), q.y(), q.z()); }
+
+}  // namespace detail
+}  // namespace Engine

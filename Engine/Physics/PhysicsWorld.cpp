@@ -1,0 +1,906 @@
+// The scene's Bullet world: keeps Bullet in step with the colliders and bodies
+// (lazily, flushed before each query and step), answers ray and sphere queries
+// exactly for boxes, and turns new contacts into OnCollisionEnter calls.
+#include "Engine/Physics/PhysicsWorld.h"
+
+#include "Engine/Core/Component.h"
+#include "Engine/Core/GameObject.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Core/Scene.h"
+#include "Engine/Physics/Collider.h"
+#include "Engine/Physics/PhysicsRecords.h"
+#include "Engine/Physics/Rigidbody.h"
+
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace Engine {
+
+using detail::BodyRecord;
+using detail::ColliderRecord;
+using detail::Record;
+using detail::ToBt;
+using detail::ToGlm;
+
+namespace {
+
+// Below these speeds for two seconds a body falls asleep (Bullet's defaults,
+// 0.8 and 1.0, put slow sliding blocks to sleep).
+constexpr float kSleepLinear = 0.1f;
+constexpr float kSleepAngular = 0.1f;
+// Rays asked to reach "infinitely" far are cut here.
+constexpr float kLongestRay = 1.0e5f;
+// A flush that adds this many standing objects settles them at once.
+constexpr int kSettleBatch = 256;
+
+int LayerBit(int layer) { return static_cast<int>(1u << (layer & 31)); }
+
+bool Finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool IsTrigger(const btCollisionObject* o) {
+  return (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+}
+
+Collider* ColliderOf(const btCollisionObject* o) {
+  return static_cast<Collider*>(o->getUserPointer());
+}
+
+// Standing objects (static or kinematic) never pair with each other: neighbouring
+// blocks overlap by their margins, and a pair each would cost every step.
+// Layers are the proxies' filter groups; every layer collides with every other.
+struct PairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+    if ((a->m_collisionFilterGroup & b->m_collisionFilterMask) == 0 ||
+        (b->m_collisionFilterGroup & a->m_collisionFilterMask) == 0)
+      return false;
+    const auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
+    const auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
+    return !(oa->isStaticOrKinematicObject() && ob->isStaticOrKinematicObject());
+  }
+};
+
+// Exact ray against an oriented box; reports only an entry at or after the
+// origin (a ray starting inside never hits the box it starts in).
+bool RayBox(const btTransform& t, const btVector3& half, const btVector3& origin,
+            const btVector3& dir, btScalar maxT, btScalar& tHit, btVector3& normal) {
+  const btVector3 o = t.invXform(origin);
+  const btVector3 d = t.getBasis().transpose() * dir;
+  btScalar tNear = -std::numeric_limits<btScalar>::infinity();
+  btScalar tFar = std::numeric_limits<btScalar>::infinity();
+  int axis = -1;
+  btScalar sign = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(d[i]) < btScalar(1e-12)) {
+      if (o[i] < -half[i] || o[i] > half[i]) return false;
+      continue;
+    }
+    const btScalar inv = btScalar(1) / d[i];
+    btScalar t1 = (-half[i] - o[i]) * inv;
+    btScalar t2 = (half[i] - o[i]) * inv;
+    if (t1 > t2) std::swap(t1, t2);
+    if (t1 > tNear) {
+      tNear = t1;
+      axis = i;
+      sign = d[i] > 0 ? btScalar(-1) : btScalar(1);
+    }
+    tFar = std::min(tFar, t2);
+    if (tNear > tFar) return false;
+  }
+  if (axis < 0 || tNear < 0 || tNear > maxT) return false;
+  btVector3 n(0, 0, 0);
+  n[axis] = sign;
+  tHit = tNear;
+  normal = t.getBasis() * n;
+  return true;
+}
+
+// Exact sphere against an oriented box (touching counts).
+bool SphereBox(const btTransform& t, const btVector3& half, const btVector3& center,
+               btScalar radius) {
+  const btVector3 c = t.invXform(center);
+  btVector3 closest = c;
+  for (int i = 0; i < 3; ++i) closest[i] = std::clamp(c[i], -half[i], half[i]);
+  return (c - closest).length2() <= radius * radius;
+}
+
+bool IsBox(const btCollisionObject* o) {
+  return o->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE;
+}
+
+btVector3 BoxHalf(const btCollisionObject* o) {
+  return static_cast<const btBoxShape*>(o->getCollisionShape())->getHalfExtentsWithMargin();
+}
+
+struct RayQuery : btCollisionWorld::RayResultCallback {
+  btVector3 from, dir;
+  btScalar length;
+  int layerMask;
+  bool hitTriggers;
+  const btCollisionObject* best = nullptr;
+  btScalar bestT = 0;
+  btVector3 bestNormal{0, 0, 0};
+
+  RayQuery(btVector3 f, btVector3 d, btScalar len, int mask, bool triggers)
+      : from(f), dir(d), length(len), layerMask(mask), hitTriggers(triggers) {}
+
+  void Keep(const btCollisionObject* o, btScalar t, const btVector3& n) {
+    best = o;
+    bestT = t;
+    bestNormal = n;
+    m_closestHitFraction = t / length;
+    m_collisionObject = o;
+  }
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if ((proxy->m_collisionFilterGroup & layerMask) == 0) return false;
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (ColliderOf(o) == nullptr) return false;
+    if (!hitTriggers && IsTrigger(o)) return false;
+    if (!IsBox(o)) return true;  // other shapes go through Bullet's own ray test
+    btScalar t;
+    btVector3 n;
+    if (RayBox(o->getWorldTransform(), BoxHalf(o), from, dir, length, t, n) &&
+        (best == nullptr || t < bestT))
+      const_cast<RayQuery*>(this)->Keep(o, t, n);
+    return false;
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    const btScalar t = r.m_hitFraction * length;
+    if (t <= 0 || (best != nullptr && t >= bestT)) return m_closestHitFraction;
+    const btVector3 n = normalInWorldSpace
+                            ? r.m_hitNormalLocal
+                            : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    Keep(r.m_collisionObject, t, n);
+    return m_closestHitFraction;
+  }
+};
+
+struct SphereQuery : btCollisionWorld::ContactResultCallback {
+  const btCollisionObject* probe;
+  btVector3 center;
+  btScalar radius;
+  int layerMask;
+  bool hitTriggers;
+  std::vector<const btCollisionObject*> found;
+
+  SphereQuery(const btCollisionObject* p, btVector3 c, btScalar r, int mask, bool triggers)
+      : probe(p), center(c), radius(r), layerMask(mask), hitTriggers(triggers) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if ((proxy->m_collisionFilterGroup & layerMask) == 0) return false;
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (ColliderOf(o) == nullptr) return false;
+    if (!hitTriggers && IsTrigger(o)) return false;
+    if (!IsBox(o)) return true;  // other shapes go through Bullet's contact test
+    if (SphereBox(o->getWorldTransform(), BoxHalf(o), center, radius))
+      const_cast<SphereQuery*>(this)->found.push_back(o);
+    return false;
+  }
+
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                           const btCollisionObjectWrapper* w1, int, int) override {
+    if (cp.getDistance() > 0) return 0;
+    const btCollisionObject* o = w0->getCollisionObject() == probe ? w1->getCollisionObject()
+                                                                   : w0->getCollisionObject();
+    if (std::find(found.begin(), found.end(), o) == found.end()) found.push_back(o);
+    return 0;
+  }
+};
+
+btTransform PoseOf(const Transform& t, vec3 localCenter) {
+  return btTransform(ToBt(t.rotation()), ToBt(t.TransformPoint(localCenter)));
+}
+
+template <class R>
+void EraseRecord(std::vector<std::unique_ptr<R>>& list, R* r) {
+  const std::size_t i = r->index;
+  if (i + 1 != list.size()) {
+    std::swap(list[i], list.back());
+    list[i]->index = i;
+  }
+  list.pop_back();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- hits
+
+Ref<GameObject> RaycastHit::gameObject() const {
+  if (collider.IsNull()) return nullptr;
+  return collider->gameObject().Self();
+}
+
+Transform* RaycastHit::transform() const {
+  return collider.IsNull() ? nullptr : &collider->transform();
+}
+
+Ref<Rigidbody> RaycastHit::rigidbody() const {
+  return collider.IsNull() ? nullptr : collider->attachedRigidbody();
+}
+
+// ---------------------------------------------------------------- world
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
+  config_ = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  auto dbvt = std::make_unique<btDbvtBroadphase>();
+  dbvt_ = dbvt.get();
+  broadphase_ = std::move(dbvt);
+  pairFilter_ = std::make_unique<PairFilter>();
+  broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(pairFilter_.get());
+  solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
+                                                     solver_.get(), config_.get());
+  world_->setGravity(ToBt(gravity_));
+  // Only awake objects get their bounds refreshed each step; standing ones are
+  // refreshed when they are moved.
+  world_->setForceUpdateAllAabbs(false);
+  emptyShape_ = std::make_unique<btEmptyShape>();
+  probeShape_ = std::make_unique<btSphereShape>(btScalar(1));
+  probe_ = std::make_unique<btCollisionObject>();
+  probe_->setCollisionShape(probeShape_.get());
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  // Components may outlive the world (Refs keep their objects): cut them loose.
+  for (auto& c : colliders_) {
+    c->collider->world_ = nullptr;
+    c->collider->rec_ = nullptr;
+  }
+  for (auto& b : bodies_) {
+    b->rigidbody->velocity_ = ToGlm(b->body->getLinearVelocity());
+    b->rigidbody->world_ = nullptr;
+    b->rigidbody->rec_ = nullptr;
+  }
+  // Moving bodies hold the pairs; with them gone the rest leave in constant time.
+  for (BodyRecord* b : moving_) world_->removeRigidBody(b->body.get());
+  moving_.clear();
+  world_.reset();
+  colliders_.clear();
+  bodies_.clear();
+  probe_.reset();
+  solver_.reset();
+  broadphase_.reset();
+  pairFilter_.reset();
+  dispatcher_.reset();
+  config_.reset();
+}
+
+void PhysicsWorld::SetGravity(vec3 g) {
+  if (!Finite(g)) {
+    Log::Warning("[physics] gravity must be finite");
+    return;
+  }
+  gravity_ = g;
+  world_->setGravity(ToBt(g));
+  for (BodyRecord* b : moving_) b->body->activate(true);
+}
+
+// ---------------------------------------------------------------- records
+
+void PhysicsWorld::MarkDirty(Record& r, unsigned flags) {
+  r.dirty |= flags;
+  if (r.dirtySlot >= 0) return;
+  r.dirtySlot = static_cast<int>(dirty_.size());
+  dirty_.push_back(&r);
+}
+
+void PhysicsWorld::Unlist(Record& r) {
+  if (r.dirtySlot >= 0) dirty_[static_cast<std::size_t>(r.dirtySlot)] = nullptr;
+  r.dirtySlot = -1;
+  r.dirty = 0;
+}
+
+void PhysicsWorld::AttachCollider(Collider& c) {
+  if (c.rec_ != nullptr) return;
+  auto rec = std::make_unique<ColliderRecord>();
+  rec->owner = &c;
+  rec->collider = &c;
+  rec->id = nextId_++;
+  rec->index = colliders_.size();
+  c.rec_ = rec.get();
+  c.world_ = this;
+  colliders_.push_back(std::move(rec));
+  MarkDirty(*c.rec_, detail::kDirtyStructure);
+  ++queryVersion_;
+}
+
+void PhysicsWorld::DetachCollider(Collider& c) {
+  ColliderRecord* r = c.rec_;
+  if (r == nullptr) return;
+  Unlist(*r);
+  if (r->inWorld) RemoveStatic(*r);
+  if (BodyRecord* b = r->body) {
+    // The body loses its shape; it is rebuilt at the next flush.
+    if (b->inWorld) RemoveBody(*b);
+    b->body->setCollisionShape(emptyShape_.get());
+    b->body->setUserPointer(nullptr);
+    b->shapeOwner = nullptr;
+    MarkDirty(*b, detail::kDirtyStructure);
+  }
+  c.rec_ = nullptr;
+  c.world_ = nullptr;
+  EraseRecord(colliders_, r);
+  ++queryVersion_;
+}
+
+void PhysicsWorld::ColliderChanged(Collider& c, unsigned flags) {
+  if (c.rec_ == nullptr) return;
+  MarkDirty(*c.rec_, flags);
+  ++queryVersion_;
+}
+
+void PhysicsWorld::AttachBody(Rigidbody& rb) {
+  if (rb.rec_ != nullptr) return;
+  for (auto& other : rb.gameObject().components()) {
+    auto* o = dynamic_cast<Rigidbody*>(other.get());
+    if (o != nullptr && o != &rb && o->rec_ != nullptr) {
+      Log::Warning("[physics] '{}' already has a Rigidbody; the second one is ignored",
+                   rb.gameObject().name());
+      return;
+    }
+  }
+  auto rec = std::make_unique<BodyRecord>();
+  rec->owner = &rb;
+  rec->rigidbody = &rb;
+  rec->index = bodies_.size();
+  btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, emptyShape_.get());
+  rec->body = std::make_unique<btRigidBody>(info);
+  rec->body->setSleepingThresholds(kSleepLinear, kSleepAngular);
+  rec->body->setLinearVelocity(ToBt(rb.velocity_));
+  rec->body->setAngularVelocity(ToBt(rb.angularVelocity_));
+  rb.rec_ = rec.get();
+  rb.world_ = this;
+  bodies_.push_back(std::move(rec));
+  MarkDirty(*rb.rec_, detail::kDirtyStructure);
+}
+
+void PhysicsWorld::DetachBody(Rigidbody& rb) {
+  BodyRecord* b = rb.rec_;
+  if (b == nullptr) return;
+  rb.velocity_ = ToGlm(b->body->getLinearVelocity());
+  rb.angularVelocity_ = ToGlm(b->body->getAngularVelocity());
+  if (b->inWorld) RemoveBody(*b);
+  Unlist(*b);
+  if (ColliderRecord* c = b->shapeOwner) {
+    // Its collider stands on as a static object from the next flush.
+    c->body = nullptr;
+    MarkDirty(*c, detail::kDirtyStructure);
+  }
+  rb.rec_ = nullptr;
+  rb.world_ = nullptr;
+  EraseRecord(bodies_, b);
+}
+
+void PhysicsWorld::BodyMoved(Rigidbody& rb) {
+  if (rb.rec_ != nullptr) MarkDirty(*rb.rec_, detail::kDirtyPose);
+}
+
+void PhysicsWorld::BodyPropertiesChanged(Rigidbody& rb) {
+  BodyRecord* b = rb.rec_;
+  if (b == nullptr || !b->inWorld) return;  // applied when it joins
+  ApplyMass(*b);
+  ApplyDamping(*b);
+  ApplyGravity(*b);
+  if (!rb.kinematic_) b->body->activate(true);
+}
+
+void PhysicsWorld::KinematicChanged(Rigidbody& rb) {
+  BodyRecord* b = rb.rec_;
+  if (b == nullptr || !b->inWorld) return;  // built with the right kind at the next flush
+  btRigidBody* body = b->body.get();
+  const int group = LayerBit(rb.gameObject().layer());
+  // Flags, mass and activation first; the re-add then files the body under the
+  // right broadphase kind and (for a dynamic body) gives it the world's gravity.
+  if (rb.kinematic_) {
+    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    ApplyMass(*b);
+    body->setLinearVelocity(btVector3(0, 0, 0));
+    body->setAngularVelocity(btVector3(0, 0, 0));
+    world_->removeRigidBody(body);
+    world_->addRigidBody(body, group, kAllLayers);
+    if (b->movingIndex >= 0) {
+      BodyRecord* last = moving_.back();
+      moving_[static_cast<std::size_t>(b->movingIndex)] = last;
+      last->movingIndex = b->movingIndex;
+      moving_.pop_back();
+      b->movingIndex = -1;
+    }
+  } else {
+    body->setCollisionFlags(body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+    ApplyMass(*b);
+    body->forceActivationState(ACTIVE_TAG);
+    body->setDeactivationTime(0);
+    world_->removeRigidBody(body);
+    world_->addRigidBody(body, group, kAllLayers);
+    ApplyGravity(*b);
+    if (b->movingIndex < 0) {
+      b->movingIndex = static_cast<int>(moving_.size());
+      moving_.push_back(b);
+    }
+    b->lastPosition = ToGlm(body->getWorldTransform().getOrigin());
+    b->lastRotation = ToGlm(body->getWorldTransform().getRotation());
+  }
+}
+
+btRigidBody* PhysicsWorld::LiveBody(const Rigidbody& rb) {
+  if (rb.rec_ != nullptr && rb.rec_->dirty != 0) Flush();
+  BodyRecord* b = rb.rec_;
+  return b != nullptr && b->inWorld ? b->body.get() : nullptr;
+}
+
+// ---------------------------------------------------------------- sync
+
+void PhysicsWorld::Flush() {
+  if (flushing_ || dirty_.empty()) return;
+  flushing_ = true;
+  for (std::size_t i = 0; i < dirty_.size(); ++i)
+    if (Record* r = dirty_[i]) Reconcile(r->owner->gameObject());
+  dirty_.clear();
+  flushing_ = false;
+  if (standingAdded_ >= kSettleBatch) SettleStanding();
+  standingAdded_ = 0;
+}
+
+// Brings everything of one object in line with its components: a Rigidbody
+// takes the first collider as its shape (or none), any further collider on it is
+// left out; without a Rigidbody each collider is a static object.
+void PhysicsWorld::Reconcile(GameObject& o) {
+  BodyRecord* b = nullptr;
+  unsigned bodyFlags = 0;
+  struct Item {
+    ColliderRecord* rec;
+    unsigned flags;
+    bool newShape;
+  };
+  std::vector<Item> cols;
+  unsigned anyFlags = 0;
+  for (auto& comp : o.components()) {
+    if (auto* c = dynamic_cast<Collider*>(comp.get())) {
+      if (c->rec_ == nullptr) continue;
+      cols.push_back({c->rec_, c->rec_->dirty, false});
+      anyFlags |= c->rec_->dirty;
+      Unlist(*c->rec_);
+    } else if (auto* rb = dynamic_cast<Rigidbody*>(comp.get())) {
+      if (rb->rec_ == nullptr) continue;
+      b = rb->rec_;
+      bodyFlags = b->dirty;
+      anyFlags |= b->dirty;
+      Unlist(*b);
+    }
+  }
+  const vec3 scale = o.transform().lossyScale();
+  ColliderRecord* shapeCol = (b != nullptr && !cols.empty()) ? cols.front().rec : nullptr;
+  bool rebuildBody = false;
+  if (b != nullptr) {
+    rebuildBody = !b->inWorld || b->shapeOwner != shapeCol ||
+                  (bodyFlags & (detail::kDirtyStructure | detail::kDirtyFilter)) != 0;
+  }
+  for (Item& it : cols) {
+    it.newShape = !it.rec->shape || (it.flags & detail::kDirtyShape) != 0 ||
+                  it.rec->shapeScale != scale;
+    if (it.rec == shapeCol &&
+        (it.newShape || (it.flags & (detail::kDirtyStructure | detail::kDirtyFilter)) != 0))
+      rebuildBody = true;
+  }
+
+  // Take out of Bullet whatever changes kind, shape or filter.
+  if (rebuildBody && b->inWorld) RemoveBody(*b);
+  if (b != nullptr && b->shapeOwner != nullptr && b->shapeOwner != shapeCol) {
+    b->shapeOwner->body = nullptr;
+    b->shapeOwner = nullptr;
+  }
+  for (Item& it : cols) {
+    ColliderRecord& c = *it.rec;
+    const bool wantStatic = b == nullptr;
+    if (c.inWorld && (!wantStatic || it.newShape ||
+                      (it.flags & (detail::kDirtyStructure | detail::kDirtyFilter)) != 0))
+      RemoveStatic(c);
+    if (!wantStatic) c.object.reset();
+    if (it.newShape) {
+      if (rebuildBody && b != nullptr) b->body->setCollisionShape(emptyShape_.get());
+      c.shape = c.collider->CreateShape(scale);
+      c.shapeScale = scale;
+    }
+  }
+
+  // Put back what belongs in, and move what only moved.
+  for (Item& it : cols) {
+    ColliderRecord& c = *it.rec;
+    if (b == nullptr) {
+      c.warnedExtra = false;
+      if (!c.inWorld)
+        AddStatic(c);
+      else if ((anyFlags & detail::kDirtyPose) != 0)
+        PlaceStatic(c);
+    } else if (&c != shapeCol && !c.warnedExtra) {
+      c.warnedExtra = true;
+      ++queryVersion_;
+      Log::Warning("[physics] '{}' has more than one collider on its Rigidbody; only the first counts",
+                   o.name());
+    }
+  }
+  if (b != nullptr) {
+    b->shapeOwner = shapeCol;
+    if (shapeCol != nullptr) shapeCol->body = b;
+    if (rebuildBody)
+      AddBody(*b);
+    else if ((anyFlags & detail::kDirtyPose) != 0)
+      PlaceBody(*b);
+  }
+}
+
+void PhysicsWorld::AddStatic(ColliderRecord& c) {
+  if (!c.object) c.object = std::make_unique<btCollisionObject>();
+  btCollisionObject* obj = c.object.get();
+  obj->setCollisionShape(c.shape.get());
+  obj->setUserPointer(c.collider);
+  int flags = btCollisionObject::CF_STATIC_OBJECT;
+  if (c.collider->isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  obj->setCollisionFlags(flags);
+  obj->setWorldTransform(PoseOf(c.collider->transform(), c.collider->LocalCenter()));
+  world_->addCollisionObject(obj, LayerBit(c.collider->gameObject().layer()), kAllLayers);
+  KeepTreeShallow(0);
+  ++standingAdded_;
+  // Standing objects sleep: Bullet then skips them in its per-step bound refresh.
+  obj->forceActivationState(ISLAND_SLEEPING);
+  c.inWorld = true;
+  if (!c.collider->isTrigger()) WakePartners(obj);
+}
+
+void PhysicsWorld::RemoveStatic(ColliderRecord& c) {
+  btCollisionObject* obj = c.object.get();
+  if (!IsTrigger(obj)) WakePartners(obj);
+  world_->removeCollisionObject(obj);
+  c.inWorld = false;
+}
+
+void PhysicsWorld::PlaceStatic(ColliderRecord& c) {
+  btCollisionObject* obj = c.object.get();
+  obj->setWorldTransform(PoseOf(c.collider->transform(), c.collider->LocalCenter()));
+  world_->updateSingleAabb(obj);
+  if (!IsTrigger(obj)) WakePartners(obj);
+}
+
+void PhysicsWorld::AddBody(BodyRecord& b) {
+  Rigidbody& rb = *b.rigidbody;
+  btRigidBody* body = b.body.get();
+  ColliderRecord* sc = b.shapeOwner;
+  body->setCollisionShape(sc != nullptr ? sc->shape.get() : emptyShape_.get());
+  body->setUserPointer(sc != nullptr ? sc->collider : nullptr);
+  int flags = body->getCollisionFlags() &
+              ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  if (rb.kinematic_) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  if (sc != nullptr && sc->collider->isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  body->setCollisionFlags(flags);
+  ApplyMass(b);
+  ApplyDamping(b);
+  const Transform& t = rb.transform();
+  const vec3 localCenter = sc != nullptr ? sc->collider->LocalCenter() : vec3(0.0f);
+  b.centerOffset = localCenter * t.lossyScale();
+  const btTransform pose = PoseOf(t, localCenter);
+  body->setWorldTransform(pose);
+  body->setInterpolationWorldTransform(pose);
+  if (rb.kinematic_) {
+    body->setLinearVelocity(btVector3(0, 0, 0));
+    body->setAngularVelocity(btVector3(0, 0, 0));
+  } else {
+    body->forceActivationState(ACTIVE_TAG);
+    body->setDeactivationTime(0);
+  }
+  world_->addRigidBody(body, LayerBit(rb.gameObject().layer()), kAllLayers);
+  KeepTreeShallow(0);
+  if (rb.kinematic_) ++standingAdded_;
+  ApplyGravity(b);
+  b.inWorld = true;
+  b.lastPosition = ToGlm(pose.getOrigin());
+  b.lastRotation = ToGlm(pose.getRotation());
+  if (!rb.kinematic_ && b.movingIndex < 0) {
+    b.movingIndex = static_cast<int>(moving_.size());
+    moving_.push_back(&b);
+  }
+  if (!IsTrigger(body)) WakePartners(body);
+}
+
+void PhysicsWorld::RemoveBody(BodyRecord& b) {
+  btRigidBody* body = b.body.get();
+  if (!IsTrigger(body)) WakePartners(body);
+  world_->removeRigidBody(body);
+  b.inWorld = false;
+  if (b.movingIndex >= 0) {
+    BodyRecord* last = moving_.back();
+    moving_[static_cast<std::size_t>(b.movingIndex)] = last;
+    last->movingIndex = b.movingIndex;
+    moving_.pop_back();
+    b.movingIndex = -1;
+  }
+}
+
+void PhysicsWorld::PlaceBody(BodyRecord& b) {
+  Rigidbody& rb = *b.rigidbody;
+  btRigidBody* body = b.body.get();
+  const Transform& t = rb.transform();
+  const vec3 localCenter = b.shapeOwner != nullptr ? b.shapeOwner->collider->LocalCenter() : vec3(0.0f);
+  b.centerOffset = localCenter * t.lossyScale();
+  const btTransform pose = PoseOf(t, localCenter);
+  body->setWorldTransform(pose);
+  body->setInterpolationWorldTransform(pose);
+  world_->updateSingleAabb(body);
+  if (!rb.kinematic_) body->activate(true);
+  b.lastPosition = ToGlm(pose.getOrigin());
+  b.lastRotation = ToGlm(pose.getRotation());
+  if (!IsTrigger(body)) WakePartners(body);
+}
+
+void PhysicsWorld::ApplyMass(BodyRecord& b) {
+  btRigidBody* body = b.body.get();
+  if (b.rigidbody->kinematic_) {
+    body->setMassProps(0, btVector3(0, 0, 0));  // also marks it static for Bullet
+  } else {
+    const btScalar m = b.rigidbody->mass_;
+    btVector3 inertia(m / 6, m / 6, m / 6);  // a unit cube's, for a body without a shape
+    if (body->getCollisionShape() != emptyShape_.get())
+      body->getCollisionShape()->calculateLocalInertia(m, inertia);
+    body->setMassProps(m, inertia);
+  }
+  body->updateInertiaTensor();
+}
+
+void PhysicsWorld::ApplyDamping(BodyRecord& b) {
+  // Drag d removes the share 1 - e^-d of the velocity per second.
+  b.body->setDamping(btScalar(1) - std::exp(-b.rigidbody->drag_),
+                     btScalar(1) - std::exp(-b.rigidbody->angularDrag_));
+}
+
+void PhysicsWorld::ApplyGravity(BodyRecord& b) {
+  btRigidBody* body = b.body.get();
+  if (b.rigidbody->useGravity_) {
+    body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+    body->setGravity(ToBt(gravity_));
+  } else {
+    body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    body->setGravity(btVector3(0, 0, 0));
+  }
+}
+
+// Bullet's bounding-volume trees do not rebalance on insertion: a large batch
+// (a scene or a building) comes out deep, and every query and insertion slow.
+// Rebuild a tree whenever it has doubled since it was last rebuilt.
+void PhysicsWorld::KeepTreeShallow(int set) {
+  btDbvt& tree = dbvt_->m_sets[set];
+  int& balanced = balancedLeaves_[set];
+  balanced = std::min(balanced, tree.m_leaves);
+  if (tree.m_leaves <= 2 * balanced + 256) return;
+  tree.optimizeTopDown(4);
+  balanced = tree.m_leaves;
+}
+
+// Bullet moves a proxy that has stood still for two steps from its first tree
+// into its second, one insertion at a time in the order they came; after a
+// large batch that makes the second tree deep and that step slow. Move a large
+// batch of standing proxies at once, in a scattered (fixed) order, and rebuild.
+void PhysicsWorld::SettleStanding() {
+  std::vector<btDbvtProxy*> staged;
+  for (int s = 0; s < btDbvtBroadphase::STAGECOUNT; ++s)
+    for (btDbvtProxy* p = dbvt_->m_stageRoots[s]; p != nullptr; p = p->links[1])
+      if (static_cast<const btCollisionObject*>(p->m_clientObject)->isStaticOrKinematicObject())
+        staged.push_back(p);
+  std::minstd_rand order(20240601u);
+  std::shuffle(staged.begin(), staged.end(), order);
+  btDbvtProxy*& fixed = dbvt_->m_stageRoots[btDbvtBroadphase::STAGECOUNT];
+  for (btDbvtProxy* p : staged) {
+    // Unlink from its stage list, link into the fixed list (Bullet's own lists).
+    if (p->links[0] != nullptr)
+      p->links[0]->links[1] = p->links[1];
+    else
+      dbvt_->m_stageRoots[p->stage] = p->links[1];
+    if (p->links[1] != nullptr) p->links[1]->links[0] = p->links[0];
+    p->links[0] = nullptr;
+    p->links[1] = fixed;
+    if (fixed != nullptr) fixed->links[0] = p;
+    fixed = p;
+    dbvt_->m_sets[0].remove(p->leaf);
+    p->leaf = dbvt_->m_sets[1].insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
+    p->stage = btDbvtBroadphase::STAGECOUNT;
+  }
+  for (int s = 0; s < 2; ++s) {
+    dbvt_->m_sets[s].optimizeTopDown(4);
+    balancedLeaves_[s] = dbvt_->m_sets[s].m_leaves;
+  }
+  dbvt_->m_fixedleft = 0;  // just rebuilt: no incremental passes needed
+}
+
+// Bullet does not wake bodies when something they rest on appears, moves or
+// goes; do it for the bodies paired with `o`.
+void PhysicsWorld::WakePartners(const btCollisionObject* o) {
+  const btBroadphaseProxy* p = o->getBroadphaseHandle();
+  if (p == nullptr) return;
+  btBroadphasePairArray& pairs = broadphase_->getOverlappingPairCache()->getOverlappingPairArray();
+  for (int i = 0; i < pairs.size(); ++i) {
+    const btBroadphasePair& pair = pairs[i];
+    const btBroadphaseProxy* other =
+        pair.m_pProxy0 == p ? pair.m_pProxy1 : (pair.m_pProxy1 == p ? pair.m_pProxy0 : nullptr);
+    if (other == nullptr) continue;
+    auto* co = static_cast<btCollisionObject*>(other->m_clientObject);
+    if (!co->isStaticOrKinematicObject()) co->activate(true);
+  }
+}
+
+// ---------------------------------------------------------------- step
+
+void PhysicsWorld::Step(float fixedDt) {
+  if (!(fixedDt > 0.0f) || !std::isfinite(fixedDt)) {
+    Log::Warning("[physics] step of {} seconds ignored", fixedDt);
+    return;
+  }
+  Flush();
+  for (BodyRecord* b : moving_) b->stepStartVelocity = ToGlm(b->body->getLinearVelocity());
+  world_->stepSimulation(fixedDt, 0);
+  // Bullet moves objects that stopped moving into its second tree.
+  KeepTreeShallow(1);
+  WriteBack();
+  CollectContacts();
+}
+
+void PhysicsWorld::WriteBack() {
+  bool moved = false;
+  for (std::size_t i = 0; i < moving_.size(); ++i) {
+    BodyRecord* b = moving_[i];
+    const btRigidBody* body = b->body.get();
+    if (!body->isActive()) continue;
+    const btTransform& t = body->getWorldTransform();
+    const vec3 p = ToGlm(t.getOrigin());
+    const quat q = glm::normalize(ToGlm(t.getRotation()));
+    if (p == b->lastPosition && q == b->lastRotation) continue;
+    b->lastPosition = p;
+    b->lastRotation = q;
+    moved = true;
+    GameObject& o = b->rigidbody->gameObject();
+    writingBack_ = &o;
+    o.transform().SetPoseFrom(b->rigidbody, p - q * b->centerOffset, q);
+    writingBack_ = nullptr;
+  }
+  if (moved) ++queryVersion_;
+}
+
+namespace {
+
+struct BegunContact {
+  Ref<Collider> collider[2];
+  Ref<Rigidbody> body[2];
+  vec3 velocity[2];
+  std::vector<ContactPoint> contacts;  // normals face side 0
+};
+
+}  // namespace
+
+void PhysicsWorld::Deliver(GameObject& o, const Collision& c) {
+  if (!o.IsAlive()) return;
+  // By index: a handler may add components.
+  for (std::size_t i = 0; i < o.components().size(); ++i) {
+    Component* comp = o.components()[i].get();
+    if (comp->IsAlive()) comp->OnCollisionEnter(c);
+  }
+}
+
+void PhysicsWorld::CollectContacts() {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> now;
+  std::vector<BegunContact> begun;
+  const int n = dispatcher_->getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    const int points = m->getNumContacts();
+    if (points == 0) continue;
+    const btCollisionObject* a = m->getBody0();
+    const btCollisionObject* b = m->getBody1();
+    if (IsTrigger(a) || IsTrigger(b)) continue;
+    if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) continue;
+    Collider* ca = ColliderOf(a);
+    Collider* cb = ColliderOf(b);
+    if (ca == nullptr || cb == nullptr || ca->rec_ == nullptr || cb->rec_ == nullptr) continue;
+    const std::pair<std::uint64_t, std::uint64_t> key =
+        std::minmax(ca->rec_->id, cb->rec_->id);
+    if (std::binary_search(touching_.begin(), touching_.end(), key)) {
+      now.push_back(key);  // still touching while Bullet keeps contact points
+      continue;
+    }
+    btScalar closest = std::numeric_limits<btScalar>::infinity();
+    for (int j = 0; j < points; ++j) closest = std::min(closest, m->getContactPoint(j).getDistance());
+    if (closest > 0) continue;  // near, not yet touching
+    now.push_back(key);
+    BegunContact& e = begun.emplace_back();
+    const Collider* sides[2] = {ca, cb};
+    for (int s = 0; s < 2; ++s) {
+      e.collider[s] = sides[s]->Self<Collider>();
+      BodyRecord* br = sides[s]->rec_->body;
+      if (br != nullptr) {
+        e.body[s] = br->rigidbody->Self<Rigidbody>();
+        e.velocity[s] = br->movingIndex >= 0 ? br->stepStartVelocity : vec3(0.0f);
+      } else {
+        e.velocity[s] = vec3(0.0f);
+      }
+    }
+    for (int j = 0; j < points; ++j) {
+      const btManifoldPoint& pt = m->getContactPoint(j);
+      e.contacts.push_back({ToGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f),
+                            ToGlm(pt.m_normalWorldOnB)});
+    }
+  }
+  std::sort(now.begin(), now.end());
+  now.erase(std::unique(now.begin(), now.end()), now.end());
+  touching_.swap(now);
+
+  // Handlers run after Bullet is done: they may add, remove or move anything.
+  for (BegunContact& e : begun) {
+    for (int s = 0; s < 2; ++s) {
+      const int other = 1 - s;
+      Collision c;
+      c.collider = e.collider[other];
+      c.gameObject = e.collider[other]->gameObject().Self();
+      c.rigidbody = e.body[other];
+      c.relativeVelocity = e.velocity[other] - e.velocity[s];
+      c.contacts = e.contacts;
+      if (s == 1)
+        for (ContactPoint& p : c.contacts) p.normal = -p.normal;
+      Deliver(e.collider[s]->gameObject(), c);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- queries
+
+bool PhysicsWorld::Raycast(vec3 origin, vec3 direction, RaycastHit* hit, float maxDistance,
+                           int layerMask, QueryTriggerInteraction triggers) {
+  if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance)) {
+    Log::Warning("[physics] Raycast needs a finite origin and direction and a distance");
+    return false;
+  }
+  const float len = glm::length(direction);
+  if (!(len > 1e-12f)) {
+    Log::Warning("[physics] Raycast direction is zero");
+    return false;
+  }
+  if (!(maxDistance > 0.0f)) return false;
+  maxDistance = std::min(maxDistance, kLongestRay);
+  const vec3 dir = direction / len;
+  Flush();
+  const bool hitTriggers = triggers == QueryTriggerInteraction::Collide ||
+                           (triggers == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+  RayQuery q(ToBt(origin), ToBt(dir), maxDistance, layerMask, hitTriggers);
+  world_->rayTest(ToBt(origin), ToBt(origin + dir * maxDistance), q);
+  if (q.best == nullptr) return false;
+  if (hit != nullptr) {
+    hit->collider = ColliderOf(q.best)->Self<Collider>();
+    hit->distance = q.bestT;
+    hit->point = origin + dir * q.bestT;
+    hit->normal = glm::normalize(ToGlm(q.bestNormal));
+  }
+  return true;
+}
+
+std::vector<Ref<Collider>> PhysicsWorld::OverlapSphere(vec3 center, float radius, int layerMask,
+                                                       QueryTriggerInteraction triggers) {
+  std::vector<Ref<Collider>> out;
+  if (!Finite(center) || !std::isfinite(radius) || radius < 0.0f) {
+    Log::Warning("[physics] OverlapSphere needs a finite centre and a radius of 0 or more");
+    return out;
+  }
+  Flush();
+  const bool hitTriggers = triggers == QueryTriggerInteraction::Collide ||
+                           (triggers == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+  probeShape_->setUnscaledRadius(radius);
+  probe_->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+  SphereQuery q(probe_.get(), ToBt(center), radius, layerMask, hitTriggers);
+  world_->contactTest(probe_.get(), q);
+  out.reserve(q.found.size());
+  for (const btCollisionObject* o : q.found) out.push_back(ColliderOf(o)->Self<Collider>());
+  return out;
+}
+
+}  // namespace Engine
