@@ -140,7 +140,7 @@ TEST_F(CoreTest, ObjectsCreatedDuringAFrameStartInTheNextFrame) {
   };
   scene.CreateGameObject("s")->AddComponent<Spawner>();
   scene.Frame(1 / 60.f);
-  EXPECT_EQ(trace, (std::vector<std::string>{"c.Awake", "c.OnEnable"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));  // renamed after Awake
   scene.Frame(1 / 60.f);
   EXPECT_EQ(trace[2], "c.Start");
   EXPECT_EQ(trace[3], "c.Update");

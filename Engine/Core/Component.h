@@ -51,8 +51,9 @@ class Component {
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // The default hooks tell the scene they are empty, so it stops calling them.
+  virtual void Update() { hasNoUpdate_ = true; }
+  virtual void LateUpdate() { hasNoLateUpdate_ = true; }
   virtual void OnDestroy() {}
   virtual void OnCollisionEnter(const Collision&) {}
   virtual void OnApplicationFocus(bool hasFocus) {}
@@ -77,6 +78,8 @@ class Component {
   bool destroyed_ = false;
   bool destroyQueued_ = false;
   bool listensToTransform_ = false;
+  bool hasNoUpdate_ = false;
+  bool hasNoLateUpdate_ = false;
 };
 
 }  // namespace Engine

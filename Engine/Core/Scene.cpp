@@ -153,6 +153,8 @@ void Scene::LoadScene(std::function<void(Scene&)> build) { pendingLoad_ = std::m
 
 void Scene::Register(Component& c) {
   components_.push_back(&c);
+  updaters_.push_back(&c);
+  lateUpdaters_.push_back(&c);
   if (IsBuilding())
     deferredWake_.push_back(&c);
   else
@@ -270,16 +272,22 @@ void Scene::RunPendingStarts() {
 }
 
 void Scene::RunUpdates(bool late) {
-  const std::size_t n = components_.size();
+  std::vector<Component*>& list = late ? lateUpdaters_ : updaters_;
+  const std::size_t n = list.size();
+  bool emptyHooks = false;
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    if (c == nullptr || !c->started_ || !c->enabled_ || c->destroyed_ ||
-        !c->gameObject_->activeInHierarchy_)
+    Component* c = list[i];
+    if (!c->started_ || !c->enabled_ || c->destroyed_ || !c->gameObject_->activeInHierarchy_)
       continue;
     if (late)
       c->LateUpdate();
     else
       c->Update();
+    emptyHooks |= late ? c->hasNoLateUpdate_ : c->hasNoUpdate_;
+  }
+  if (emptyHooks) {
+    auto empty = [late](Component* c) { return late ? c->hasNoLateUpdate_ : c->hasNoUpdate_; };
+    list.erase(std::remove_if(list.begin(), list.end(), empty), list.end());
   }
 }
 
@@ -361,8 +369,8 @@ void Scene::CollectDestroyed() {
     auto gone = [](Component* c) { return c == nullptr || c->destroyed_; };
     components_.erase(std::remove_if(components_.begin(), components_.end(), gone),
                       components_.end());
-    pendingStarts_.erase(std::remove_if(pendingStarts_.begin(), pendingStarts_.end(), gone),
-                         pendingStarts_.end());
+    for (auto* list : {&pendingStarts_, &updaters_, &lateUpdaters_})
+      list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
     componentsDirty_ = false;
   }
   dying_.clear();

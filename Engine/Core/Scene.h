@@ -113,6 +113,9 @@ class Scene {
   std::unordered_map<std::string, std::vector<GameObject*>> byTag_;
   // Components in creation order; null where one was destroyed (compacted later).
   std::vector<Component*> components_;
+  // Components whose Update / LateUpdate may do something (empty ones drop out).
+  std::vector<Component*> updaters_;
+  std::vector<Component*> lateUpdaters_;
   std::vector<Component*> pendingStarts_;
   std::vector<Component*> deferredWake_;
   std::vector<GameObject*> destroyQueue_;
