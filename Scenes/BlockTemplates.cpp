@@ -1,0 +1,59 @@
+// Block and ground wiring shared by the game scene, tools and tests.
+#include "Scenes/BlockTemplates.h"
+
+#include "Engine/Audio/AudioClip.h"
+#include "Engine/Core/GameObject.h"
+#include "Engine/Physics/BoxCollider.h"
+#include "Engine/Physics/Rigidbody.h"
+#include "Scripts/BuildSystem/Block.h"
+
+#include <filesystem>
+
+namespace Quarrystead::Scenes {
+
+Engine::TemplateRef MakeBlockTemplate(const BlockKind& kind) {
+  auto t = std::make_shared<Engine::Template>();
+  t->name = kind.name;
+  t->rotation = Engine::Math::Euler(0, kind.yaw, 0);
+  t->build = [kind](Engine::GameObject& o) {
+    o.SetTag("Block");
+    o.SetLayer(kBlockLayer);
+    o.AddComponent<Engine::BoxCollider>();
+    auto rb = o.AddComponent<Engine::Rigidbody>();
+    rb->SetMass(1.0f);
+    rb->SetDrag(0.1f);
+    rb->SetKinematic(true);
+    auto block = o.AddComponent<BuildSystem::Block>();
+    block->isTransparent = kind.isTransparent;
+    block->buildSound = kind.buildSound;
+    block->breakSound = kind.breakSound;
+  };
+  return t;
+}
+
+Engine::Ref<Engine::GameObject> MakeGround(Engine::Scene& scene, float size) {
+  auto ground = scene.CreateGameObject("Ground");
+  ground->SetTag("Plane");
+  ground->transform().SetPosition(Engine::vec3(0, 0, 0));
+  auto box = ground->AddComponent<Engine::BoxCollider>();
+  box->SetSize(Engine::vec3(size, 1.0f, size));
+  return ground;
+}
+
+SoundObjectRef LoadSoundRecord(const std::string& folder, const std::string& stem, float minPitch,
+                               float maxPitch, float is3d) {
+  auto record = std::make_shared<SoundObject>();
+  for (int i = 0;; ++i) {
+    const std::string path = folder + "/" + stem + "_" + std::to_string(i) + ".wav";
+    if (!std::filesystem::exists(path)) break;
+    if (auto clip = Engine::LoadWav(path)) record->sounds.push_back(clip);
+  }
+  record->minPitch = minPitch;
+  record->maxPitch = maxPitch;
+  record->is3d = is3d;
+  return record;
+}
+
+std::string SoundFolder() { return std::string(QUARRY_SOURCE_DIR) + "/Assets/Sounds"; }
+
+}  // namespace Quarrystead::Scenes

@@ -1,0 +1,36 @@
+// Block kinds as templates (cube collider, kinematic body, tag "Block", the
+// blocks' layer, and the Block component with its sounds), and the ground plane.
+#pragma once
+
+#include "Engine/Core/Scene.h"
+#include "Engine/Core/Template.h"
+#include "Scripts/SoundObject.h"
+
+#include <string>
+
+namespace Quarrystead::Scenes {
+
+inline constexpr int kBlockLayer = 6;
+
+struct BlockKind {
+  std::string name;
+  bool isTransparent = false;
+  float yaw = 0.0f;  // the template's own turn about +y
+  SoundObjectRef buildSound;
+  SoundObjectRef breakSound;
+};
+
+Engine::TemplateRef MakeBlockTemplate(const BlockKind& kind);
+
+// A wide ground box tagged "Plane" whose top surface is at y = 0.5, so a block
+// standing on it sits at y = 1 and counts as touching the ground.
+Engine::Ref<Engine::GameObject> MakeGround(Engine::Scene& scene, float size = 200.0f);
+
+// Loads WAV clips `stem_0`, `stem_1`, ... from a folder into one sound record.
+SoundObjectRef LoadSoundRecord(const std::string& folder, const std::string& stem, float minPitch,
+                               float maxPitch, float is3d);
+
+// The game's sound folder inside the source tree.
+std::string SoundFolder();
+
+}  // namespace Quarrystead::Scenes

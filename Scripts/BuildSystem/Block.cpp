@@ -1,0 +1,284 @@
+// Block graph, breaking and collapse.
+//
+// Walk order: sets are walked in the order their members were recorded (a
+// structure set in the order the depth-first walk reached them), so the support
+// tests of one collapse wave are requested, and resume, in that order.
+#include "Scripts/BuildSystem/Block.h"
+
+#include "Engine/Core/Log.h"
+#include "Engine/Core/Random.h"
+#include "Engine/Core/Scene.h"
+#include "Engine/Physics/Collider.h"
+#include "Engine/Physics/PhysicsWorld.h"
+#include "Scripts/BuildSystem/BuildManager.h"
+#include "Scripts/CreateSound.h"
+
+namespace Quarrystead::BuildSystem {
+
+using Engine::vec3;
+
+const std::array<vec3, 6> Block::directions = {
+    vec3(0, 0, 1), vec3(0, 0, -1), vec3(-1, 0, 0), vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, -1, 0)};
+
+unsigned Block::walkEpoch_ = 0;
+Block::SharedWalks Block::sharedWalks_;
+
+// ---------------------------------------------------------------- start-up
+
+void Block::Start() {
+  rb = GetComponent<Engine::Rigidbody>();
+  StartRoutine(InitializeBlockStructure());
+}
+
+Engine::Routine Block::InitializeBlockStructure() {
+  FindNeighbors();
+  // Every block started in this frame finds its neighbours before any records.
+  co_await Engine::NextFrame{};
+  FindAllBlocksInStructure();
+}
+
+void Block::Update() { isCheckBlocksInFrame = false; }
+
+void Block::FindNeighbors() {
+  if (!neighboringBlocks.empty() && neighborsChecked) return;
+  auto& physics = scene().physics();
+  const vec3 origin = transform().position();
+  for (const vec3& dir : directions) {
+    Engine::RaycastHit hit;
+    if (!physics.Raycast(origin, dir, &hit, 1.0f)) continue;
+    if (auto other = hit.collider->gameObject().GetComponent<Block>()) AddNeighbor(other);
+  }
+  neighborsChecked = true;
+}
+
+// ---------------------------------------------------------------- links
+
+void Block::AddNeighbor(const BlockRef& block) {
+  if (!block || !neighboringBlocks.Add(block)) return;
+  UpdateAllBlocksInStructure();
+}
+
+void Block::RemoveNeighbor(const BlockRef& block) {
+  if (!block || !neighboringBlocks.Remove(block.Get())) return;
+  UpdateAllBlocksInStructure();
+}
+
+Block::SharedWalks& Block::CurrentSharedWalks() {
+  SharedWalks& shared = sharedWalks_;
+  const std::uint64_t state = NeighborSet::Changes();
+  if (shared.linkState != state) {
+    shared.linkState = state;
+    shared.byMark.clear();
+  }
+  return shared;
+}
+
+StructureSet Block::GetAllBlocksInStructure() {
+  auto members = std::make_shared<StructureMembers>();
+  const unsigned mark = ++walkEpoch_;
+  static thread_local std::vector<Block*> stack;
+  stack.clear();
+  bool twoWay = true;
+  walkMark_ = mark;
+  members->blocks.push_back(Self<Block>());
+  stack.push_back(this);
+  while (!stack.empty()) {
+    Block* b = stack.back();
+    stack.pop_back();
+    // Destroyed and broken blocks are walked like any other; a broken one's
+    // neighbour set is empty, so it leads nowhere.
+    for (const BlockRef& n : b->neighboringBlocks) {
+      Block* nb = n.Get();
+      if (twoWay && !nb->neighboringBlocks.Contains(b)) twoWay = false;
+      if (nb->walkMark_ == mark) continue;
+      nb->walkMark_ = mark;
+      members->blocks.push_back(n);
+      stack.push_back(nb);
+    }
+  }
+  if (twoWay) CurrentSharedWalks().byMark[mark] = members;
+  return StructureSet(std::move(members));
+}
+
+void Block::FindAllBlocksInStructure() {
+  if (!allBlocksInStructure.empty()) return;
+  // Blocks that start together, or beside a structure just updated, would each
+  // walk the same structure; the latest walk that reached this block serves
+  // when it was two-way and nothing has been linked or unlinked since.
+  SharedWalks& shared = CurrentSharedWalks();
+  if (auto it = shared.byMark.find(walkMark_); it != shared.byMark.end()) {
+    allBlocksInStructure = StructureSet(it->second);
+    return;
+  }
+  allBlocksInStructure = GetAllBlocksInStructure();
+}
+
+void Block::UpdateAllBlocksInStructure() {
+  // Every member of the old set gets the walk from this block; the graph does
+  // not change during the loop, so one walk serves them all.
+  const StructureSet old = allBlocksInStructure;
+  StructureSet fresh;
+  bool walked = false;
+  old.ForEach([&](const BlockRef& member) {
+    if (!member) return;
+    if (!walked) {
+      fresh = GetAllBlocksInStructure();
+      walked = true;
+    }
+    member->allBlocksInStructure = fresh;
+  });
+}
+
+void Block::RemoveBlockFromNeighbors() {
+  for (const BlockRef& n : neighboringBlocks)
+    if (n) n->neighboringBlocks.Remove(this);
+  neighboringBlocks.Clear();
+}
+
+void Block::RemoveBlockFromStructure() { allBlocksInStructure.Remove(this); }
+
+// ---------------------------------------------------------------- removal
+
+void Block::DestroyBlock(float time) { StartRoutine(DestroyAfterDelay(time)); }
+
+Engine::Routine Block::DestroyAfterDelay(float delay) {
+  co_await Engine::WaitForSeconds{delay};
+  scene().Destroy(gameObject());
+}
+
+void Block::OnDestroy() {
+  // Nothing reads a destroyed block's structure set; letting it go frees the
+  // references it holds (the neighbour set stays for walks that reach it).
+  allBlocksInStructure = StructureSet();
+}
+
+void Block::ReleaseReferences() {
+  neighboringBlocks.Clear();
+  allBlocksInStructure = StructureSet();
+  rb.Reset();
+}
+
+// ---------------------------------------------------------------- breaking
+
+void Block::BreakBlock(bool destroyAfterTime) {
+  if (kill || IsBuilt) return;
+  Loosen(destroyAfterTime);
+  CheckAllNeighbors();
+}
+
+void Block::Loosen(bool destroyAfterTime) {
+  canBuild = false;
+  kill = true;
+  if (rb) rb->SetKinematic(false);
+  // Three draws in this order: sideways x, upward y, sideways z.
+  const float x = Engine::Random::Range(-1.0f, 1.0f);
+  const float y = Engine::Random::Range(1.0f, 3.0f);
+  const float z = Engine::Random::Range(-1.0f, 1.0f);
+  if (rb) rb->AddForce(vec3(x, y, z), Engine::ForceMode::Impulse);
+  if (!gameObject().IsAlive()) return;
+  HandOverForRemoval(destroyAfterTime);
+  RemoveBlockFromNeighbors();
+  RemoveBlockFromStructure();
+  CreateBreakSound();
+}
+
+void Block::HandOverForRemoval(bool destroyAfterTime) {
+  if (BuildManager::Instance) {
+    BuildManager::Instance->DestroyBlock(gameObject().Self(), destroyAfterTime);
+    return;
+  }
+  // Without a building manager the block still goes, on the same timing.
+  Engine::Log::Warning("No BuildManager in the scene: block '{}' is removed directly.",
+                       gameObject().name());
+  DestroyBlock(destroyAfterTime ? Engine::Random::Range(1.0f, 3.0f) : 0.0f);
+}
+
+void Block::CheckAllNeighbors() {
+  Engine::Log::Info("CheckAllNeighbors");
+  const StructureSet members = allBlocksInStructure;
+  members.ForEach([](const BlockRef& b) {
+    if (b) b->CheckBlocks();
+  });
+}
+
+void Block::CheckBlocks() {
+  if (isCheckBlocksInFrame || checkConditionsPending || !canBuild) return;
+  checkConditionsPending = true;
+  isCheckBlocksInFrame = true;
+  StartRoutine(DelayedCheckBlockConditions());
+}
+
+Engine::Routine Block::DelayedCheckBlockConditions() {
+  co_await Engine::NextFrame{};
+  // A failed test breaks the block but asks for no further tests.
+  if (!kill && !CheckBlockConditions()) Loosen(true);
+  co_await Engine::EndOfFrame{};
+  checkConditionsPending = false;
+}
+
+// ---------------------------------------------------------------- support
+
+bool Block::CheckBlockConditions() {
+  if (IsTouchingPlane() && !HasNeighbors()) return true;
+  return StructureHasSupport();
+}
+
+bool Block::Supports() { return IsAlive() && HasNeighbors() && IsTouchingPlane(); }
+
+SupportKey Block::CurrentSupportKey() {
+  return {scene().physics().QueryVersion(), NeighborSet::Additions(), scene().tagVersion()};
+}
+
+bool Block::StructureHasSupport() {
+  // Members found not to support stay so until the key changes (within a key,
+  // blocks only lose neighbours or get destroyed), so the search goes on from
+  // where the last one over the same recorded set stopped. A wave over n blocks
+  // sharing one set costs n steps in all, not n per test.
+  const auto& shared = allBlocksInStructure.members();
+  if (!shared) return false;
+  const StructureMembers& m = *shared;
+  const SupportKey key = CurrentSupportKey();
+  if (!(m.supportKey == key)) {
+    m.supportKey = key;
+    m.supportCursor = 0;
+  }
+  const Block* removed = allBlocksInStructure.removed();
+  for (; m.supportCursor < m.blocks.size(); ++m.supportCursor) {
+    Block* b = m.blocks[m.supportCursor].Get();
+    if (!b->Supports()) continue;
+    if (b != removed) return true;
+    // The one supporter is the member this copy left out: look further
+    // without moving the shared cursor, which other copies still rely on.
+    for (std::size_t i = m.supportCursor + 1; i < m.blocks.size(); ++i)
+      if (m.blocks[i].Get()->Supports()) return true;
+    return false;
+  }
+  return false;
+}
+
+bool Block::IsTouchingPlane() {
+  auto& physics = scene().physics();
+  const vec3 origin = transform().position();
+  PlaneProbe& p = planeProbe_;
+  if (p.valid && p.geometry == physics.QueryVersion() && p.tags == scene().tagVersion() &&
+      p.origin == origin)
+    return p.touching;
+  Engine::RaycastHit hit;
+  const bool touching = physics.Raycast(origin, Engine::Math::kDown, &hit, 0.51f) &&
+                        hit.collider->gameObject().CompareTag("Plane");
+  p = {true, touching, physics.QueryVersion(), scene().tagVersion(), origin};
+  return touching;
+}
+
+// ---------------------------------------------------------------- sounds
+
+void Block::CreateBuildSound() { CreateSoundFrom(buildSound); }
+void Block::CreateBreakSound() { CreateSoundFrom(breakSound); }
+
+void Block::CreateSoundFrom(const SoundObjectRef& record) {
+  auto player = gameObject().AddComponent<CreateSound>();
+  player->sound = record;
+  player->Create();
+}
+
+}  // namespace Quarrystead::BuildSystem

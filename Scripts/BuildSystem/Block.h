@@ -1,0 +1,118 @@
+// The component of every block: its neighbour and structure sets, the start-up
+// neighbour search, breaking into a loose body, the deferred support test that
+// makes unsupported structures collapse, and the block's timed removal.
+#pragma once
+
+#include "Engine/Core/Component.h"
+#include "Engine/Math/Math.h"
+#include "Engine/Physics/Rigidbody.h"
+#include "Scripts/BuildSystem/BlockSets.h"
+#include "Scripts/SoundObject.h"
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+
+namespace Quarrystead::BuildSystem {
+
+class Block : public Engine::Component {
+ public:
+  Block() = default;
+
+  bool isTransparent = false;
+  SoundObjectRef buildSound;
+  SoundObjectRef breakSound;
+  // Set while the block stands in an unfinished blueprint; it cannot break then.
+  bool IsBuilt = false;
+  // The block is standing; cleared for good when it breaks.
+  bool canBuild = true;
+  NeighborSet neighboringBlocks;
+  StructureSet allBlocksInStructure;
+
+  // ---- links ----
+  // Records `block` as a neighbour of this block only, then recomputes structures.
+  void AddNeighbor(const BlockRef& block);
+  // Forgets `block` as a neighbour of this block only, then recomputes structures.
+  void RemoveNeighbor(const BlockRef& block);
+  bool HasNeighbors() const { return !neighboringBlocks.empty(); }
+  // A new set of every block reachable from this one along recorded links.
+  StructureSet GetAllBlocksInStructure();
+  // Records the structure set if there is none yet.
+  void FindAllBlocksInStructure();
+  // Removes the block's object after `time` seconds of game time.
+  void DestroyBlock(float time);
+
+  // ---- breaking and support ----
+  void BreakBlock(bool destroyAfterTime);
+  // Asks every block of the recorded structure for one support test next frame.
+  void CheckAllNeighbors();
+  // Asks this block for one deferred support test.
+  void CheckBlocks();
+  // True when the block counts as supported.
+  bool CheckBlockConditions();
+  // True when the ground plane lies right under the block.
+  bool IsTouchingPlane();
+  void CreateBuildSound();
+  void CreateBreakSound();
+
+  // Read-only views of the run-time state, for tools and tests.
+  bool isBroken() const { return kill; }
+  bool isCheckPending() const { return checkConditionsPending; }
+
+  // Face directions in world axes, in search order.
+  static const std::array<Engine::vec3, 6> directions;
+
+ protected:
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+  void ReleaseReferences() override;
+
+ private:
+  void FindNeighbors();
+  void UpdateAllBlocksInStructure();
+  void RemoveBlockFromNeighbors();
+  void RemoveBlockFromStructure();
+  // The loose-body half of a break, shared by BreakBlock and a failed test.
+  void Loosen(bool destroyAfterTime);
+  void HandOverForRemoval(bool destroyAfterTime);
+  void CreateSoundFrom(const SoundObjectRef& record);
+  bool StructureHasSupport();
+  bool Supports();
+  SupportKey CurrentSupportKey();
+
+  Engine::Routine InitializeBlockStructure();
+  Engine::Routine DestroyAfterDelay(float delay);
+  Engine::Routine DelayedCheckBlockConditions();
+
+  Engine::Ref<Engine::Rigidbody> rb;
+  bool kill = false;
+  bool checkConditionsPending = false;
+  bool isCheckBlocksInFrame = false;
+  bool neighborsChecked = false;
+
+  // Walk bookkeeping and the last ground-ray answer.
+  unsigned walkMark_ = 0;
+  struct PlaneProbe {
+    bool valid = false;
+    bool touching = false;
+    std::uint64_t geometry = 0;
+    std::uint64_t tags = 0;
+    Engine::vec3 origin{0.0f};
+  } planeProbe_;
+
+  // Two-way walks made since the last link change, by walk mark. Every member of
+  // such a walk reaches exactly its members, so a member that records its
+  // structure in the same link state shares the walk (and its order).
+  struct SharedWalks {
+    std::uint64_t linkState = ~std::uint64_t{0};
+    std::unordered_map<unsigned, std::shared_ptr<const StructureMembers>> byMark;
+  };
+  static SharedWalks& CurrentSharedWalks();
+
+  static unsigned walkEpoch_;
+  static SharedWalks sharedWalks_;
+
+};
+
+}  // namespace Quarrystead::BuildSystem

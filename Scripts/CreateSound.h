@@ -1,0 +1,32 @@
+// Plays one-shot sounds from a sound record: each accepted Create makes a short-lived
+// object at this component's position that plays one random clip at a random pitch.
+#pragma once
+
+#include "Engine/Audio/AudioSource.h"
+#include "Engine/Core/Component.h"
+#include "Scripts/SoundObject.h"
+
+class CreateSound : public Engine::Component {
+ public:
+  SoundObjectRef sound;
+  float delay = 0.0f;
+  float coolDown = 0.0f;
+  bool ignoreTimeScale = false;
+  bool destroyAfterMinute = false;
+  Engine::Ref<Engine::AudioSource> lastAudioSource;
+
+  // Distance at which a positional sound has faded to silence.
+  static constexpr float DISTANCE = 50.0f;
+
+  // Requests one playback, unless the cooldown is still running.
+  void Create();
+
+ protected:
+  void Update() override;
+
+ private:
+  void Play();
+  Engine::Routine PlayAfterDelay(float seconds);
+
+  float _coolDown = 0.0f;
+};

@@ -1,0 +1,98 @@
+// Neighbour search at start-up, structure recording and the link operations.
+#include "Support/BlockWorld.h"
+
+#include <gtest/gtest.h>
+
+using namespace Quarrystead::BuildSystem;
+using Engine::vec3;
+using Testing::BlockWorld;
+using Testing::Members;
+
+TEST(BlockGraph, StartUpSearchLinksOnlyTheNewBlockToAllSixSides) {
+  BlockWorld w;
+  std::vector<BlockRef> around;
+  for (const vec3& d : Block::directions) around.push_back(w.Spawn(vec3(0, 3, 0) + d));
+  w.Step(2);
+  auto centre = w.Spawn(vec3(0, 3, 0));
+  w.Step(1);
+  EXPECT_EQ(centre->neighboringBlocks.size(), 6u);
+  for (auto& b : around) EXPECT_FALSE(b->neighboringBlocks.Contains(centre.Get()));
+}
+
+TEST(BlockGraph, StructureIsRecordedOneFrameAfterStart) {
+  BlockWorld w;
+  auto lone = w.Spawn(vec3(5, 1, 5));
+  auto a = w.Spawn(vec3(0, 1, 0));
+  auto b = w.Spawn(vec3(1, 1, 0));
+  w.Step(1);  // started: neighbours found, nothing recorded yet
+  EXPECT_TRUE(a->allBlocksInStructure.empty());
+  w.Step(1);
+  EXPECT_EQ(Members(lone), (std::set<const Block*>{lone.Get()}));
+  EXPECT_EQ(Members(a), (std::set<const Block*>{a.Get(), b.Get()}));
+  EXPECT_EQ(Members(b), (std::set<const Block*>{a.Get(), b.Get()}));
+}
+
+TEST(BlockGraph, FirstLinkOfAnUnrecordedBlockChangesNoStructure) {
+  BlockWorld w;
+  auto a = w.Spawn(vec3(0, 1, 0));
+  w.Step(2);
+  auto fresh = w.Spawn(vec3(0, 1, 1));  // not started, nothing recorded
+  fresh->AddNeighbor(a);
+  EXPECT_TRUE(fresh->allBlocksInStructure.empty());
+  EXPECT_EQ(Members(a), (std::set<const Block*>{a.Get()}));
+}
+
+TEST(BlockGraph, JoiningTwoStructuresTeachesOnlyTheLaterOneTheUnion) {
+  BlockWorld w;
+  // Structure A: two blocks along x at z = 0; structure B: two blocks at z = 2.
+  auto a1 = w.Place(vec3(0, 1, 0)), a2 = w.Place(vec3(1, 1, 0));
+  auto b1 = w.Place(vec3(0, 1, 2)), b2 = w.Place(vec3(1, 1, 2));
+  w.Step(2);
+  // The new block at z = 1 links forward (to B) before back (to A).
+  auto joint = w.Place(vec3(0, 1, 1));
+  const std::set<const Block*> all = {a1.Get(), a2.Get(), b1.Get(), b2.Get(), joint.Get()};
+  const std::set<const Block*> bPlusJoint = {b1.Get(), b2.Get(), joint.Get()};
+  EXPECT_EQ(Members(a1), all);
+  EXPECT_EQ(Members(a2), all);
+  EXPECT_EQ(Members(b1), bPlusJoint);
+  EXPECT_EQ(Members(b2), bPlusJoint);
+  EXPECT_TRUE(joint->allBlocksInStructure.empty());  // records its own next frame
+  w.Step(2);
+  EXPECT_EQ(Members(joint), all);
+}
+
+TEST(BlockGraph, EveryBlockOwnsItsStructureSet) {
+  BlockWorld w;
+  auto a = w.Place(vec3(0, 1, 0)), b = w.Place(vec3(1, 1, 0));
+  w.Step(2);
+  a->allBlocksInStructure.Remove(a.Get());
+  EXPECT_EQ(Members(a), (std::set<const Block*>{b.Get()}));
+  EXPECT_EQ(Members(b), (std::set<const Block*>{a.Get(), b.Get()}));
+}
+
+TEST(BlockGraph, WalkOverARingReturnsEachBlockOnce) {
+  BlockWorld w;
+  const vec3 ring[] = {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {2, 1, 1}, {2, 1, 2},
+                       {1, 1, 2}, {0, 1, 2}, {0, 1, 1}};
+  std::vector<BlockRef> blocks;
+  for (auto p : ring) blocks.push_back(w.Place(p));
+  w.Step(2);
+  auto walk = blocks[3]->GetAllBlocksInStructure().ToVector();
+  EXPECT_EQ(walk.size(), 8u);
+  EXPECT_EQ(Members(blocks[3]).size(), 8u);
+}
+
+TEST(BlockGraph, BreakingLeavesTheBlockInOtherStructureSets) {
+  BlockWorld w;
+  auto a = w.Place(vec3(0, 1, 0)), b = w.Place(vec3(1, 1, 0)), c = w.Place(vec3(2, 1, 0));
+  w.Step(2);
+  b->BreakBlock(false);
+  EXPECT_FALSE(a->neighboringBlocks.Contains(b.Get()));
+  EXPECT_FALSE(c->neighboringBlocks.Contains(b.Get()));
+  EXPECT_TRUE(a->allBlocksInStructure.Contains(b.Get()));
+  EXPECT_TRUE(c->allBlocksInStructure.Contains(b.Get()));
+  EXPECT_FALSE(b->allBlocksInStructure.Contains(b.Get()));
+  w.Step(2);  // removed; references stay, and count as destroyed
+  EXPECT_FALSE(b);
+  EXPECT_TRUE(a->allBlocksInStructure.Contains(b.Get()));
+}

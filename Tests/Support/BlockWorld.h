@@ -1,0 +1,83 @@
+// A small block world for tests: ground plane, building manager, one block kind
+// with short sounds, and helpers to spawn blocks or place them linked both ways
+// to the blocks beside them, as the player's placement does.
+#pragma once
+
+#include "Engine/Audio/AudioSource.h"
+#include "Engine/Core/Scene.h"
+#include "Scenes/BlockTemplates.h"
+#include "Scripts/BuildSystem/Block.h"
+#include "Scripts/BuildSystem/BuildManager.h"
+#include "Scripts/CreateSound.h"
+
+#include <set>
+
+namespace Testing {
+
+using Quarrystead::BuildSystem::Block;
+using Quarrystead::BuildSystem::BlockRef;
+
+inline SoundObjectRef ShortSound(const std::string& name) {
+  auto r = std::make_shared<SoundObject>();
+  r->sounds.push_back(Engine::AudioClip::FromSamples(name, 8000, 1, std::vector<float>(400, 0.1f)));
+  return r;
+}
+
+class BlockWorld {
+ public:
+  explicit BlockWorld(bool withManager = true) {
+    Quarrystead::Scenes::MakeGround(scene);
+    if (withManager)
+      manager = scene.CreateGameObject("BuildManager")
+                    ->AddComponent<Quarrystead::BuildSystem::BuildManager>();
+    blockTemplate = Quarrystead::Scenes::MakeBlockTemplate(
+        {"Stone", false, 0.0f, ShortSound("build_0"), ShortSound("break_0")});
+  }
+
+  // A block that links only through its own start-up search.
+  BlockRef Spawn(Engine::vec3 p) {
+    auto o = scene.Instantiate(*blockTemplate, p, Engine::Math::kIdentity);
+    return o->GetComponent<Block>();
+  }
+
+  // A block linked both ways to the placed blocks on its six sides (forward,
+  // back, left, right, up, down), added to the manager's list, with its build sound.
+  BlockRef Place(Engine::vec3 p) {
+    auto b = Spawn(p);
+    for (const Engine::vec3& d : Block::directions) {
+      const BlockRef other = placedAt(p + d);
+      if (!other || other.Get() == b.Get() || !other->canBuild) continue;
+      b->AddNeighbor(other);
+      other->AddNeighbor(b);
+    }
+    placed_.push_back(b);
+    if (manager) manager->AddPlacedBlock(b->gameObject().Self());
+    b->CreateBuildSound();
+    return b;
+  }
+
+  void Step(int frames = 1) { scene.Step(frames); }
+  std::size_t SoundPlayers() const {
+    return scene.FindObjectsOfType<Engine::AudioSource>().size();
+  }
+
+  Engine::Scene scene;
+  Engine::Ref<Quarrystead::BuildSystem::BuildManager> manager;
+  Engine::TemplateRef blockTemplate;
+
+ private:
+  BlockRef placedAt(Engine::vec3 p) const {
+    for (const auto& b : placed_)
+      if (b && glm::distance(b->transform().position(), p) < 0.5f) return b;
+    return nullptr;
+  }
+  std::vector<BlockRef> placed_;
+};
+
+inline std::set<const Block*> Members(const BlockRef& b) {
+  std::set<const Block*> out;
+  b->allBlocksInStructure.ForEach([&](const BlockRef& m) { out.insert(m.Get()); });
+  return out;
+}
+
+}  // namespace Testing
