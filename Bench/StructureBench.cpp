@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 using Engine::vec3;
 using Testing::Block;
@@ -104,17 +105,19 @@ void BM_SupportWave(benchmark::State& state) {
   const int n = int(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    BlockWorld w;
-    auto foot = w.Place(vec3(0, 1, 0));
-    auto slab = Slab(w, n, 2.0f);
+    auto w = std::make_unique<BlockWorld>();
+    auto foot = w->Place(vec3(0, 1, 0));
+    auto slab = Slab(*w, n, 2.0f);
     foot->AddNeighbor(slab[0]);
     slab[0]->AddNeighbor(foot);
-    w.Step(2);
+    w->Step(2);
     foot->BreakBlock(false);
     state.ResumeTiming();
-    w.Step(1);
+    w->Step(1);
     state.PauseTiming();
     if (!slab.back()->isBroken()) state.SkipWithError("the slab did not collapse");
+    slab.clear();
+    w.reset();  // teardown is not part of the wave
     state.ResumeTiming();
   }
 }
@@ -125,8 +128,8 @@ void BM_SupportWaveLiteral(benchmark::State& state) {
   const int n = int(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    BlockWorld w;
-    auto slab = Slab(w, n, 2.0f);
+    auto w = std::make_unique<BlockWorld>();
+    auto slab = Slab(*w, n, 2.0f);
     Testing::LiteralBlockGraph g;
     const int side = int(std::ceil(std::sqrt(double(n))));
     const int foot = g.AddNode();
@@ -144,7 +147,7 @@ void BM_SupportWaveLiteral(benchmark::State& state) {
     g.AddNeighbor(foot, 1);
     g.AddNeighbor(1, foot);
     for (int i = 0; i <= n; ++i) g.FindAllBlocksInStructure(i);
-    auto& physics = w.scene.physics();
+    auto& physics = w->scene.physics();
     g.touchingPlane = [&](int id) {
       if (id == foot) return true;
       Engine::RaycastHit hit;
@@ -156,6 +159,10 @@ void BM_SupportWaveLiteral(benchmark::State& state) {
     g.BeginFrame();
     state.ResumeTiming();
     g.RunWave();
+    state.PauseTiming();
+    slab.clear();
+    w.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_SupportWaveLiteral)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -28,6 +28,15 @@ using detail::ToGlm;
 
 namespace {
 
+// Lets a standing body start moving without leaving the world: Bullet files a
+// massless kinematic body as static, outside its list of moving bodies.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void StartMoving(btRigidBody* body) { m_nonStaticRigidBodies.push_back(body); }
+};
+
+
 // Below these speeds for two seconds a body falls asleep (Bullet's defaults,
 // 0.8 and 1.0, put slow sliding blocks to sleep).
 constexpr float kSleepLinear = 0.1f;
@@ -234,8 +243,8 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
   pairFilter_ = std::make_unique<PairFilter>();
   broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(pairFilter_.get());
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
-                                                     solver_.get(), config_.get());
+  world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                           config_.get());
   world_->setGravity(ToBt(gravity_));
   // Only awake objects get their bounds refreshed each step; standing ones are
   // refreshed when they are moved.
@@ -412,13 +421,26 @@ void PhysicsWorld::KinematicChanged(Rigidbody& rb) {
       b->movingIndex = -1;
     }
   } else {
+    // Switched in place: a kinematic body is already among the world's moving
+    // bodies, and removing a body costs a pass over every contact pair, which a
+    // collapse of thousands of blocks cannot afford.
+    const bool filedAsStatic = body->isStaticObject();
     body->setCollisionFlags(body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
     ApplyMass(*b);
+    if (filedAsStatic && !body->isStaticObject())
+      static_cast<DynamicsWorld*>(world_.get())->StartMoving(body);
     body->forceActivationState(ACTIVE_TAG);
     body->setDeactivationTime(0);
-    world_->removeRigidBody(body);
-    world_->addRigidBody(body, group, kAllLayers);
     ApplyGravity(*b);
+    // Standing objects never paired with it; a box a hair larger than its own
+    // makes the broadphase look for its neighbours now (and moves it out of the
+    // tree of resting objects).
+    if (btBroadphaseProxy* proxy = body->getBroadphaseHandle()) {
+      btVector3 lo, hi;
+      body->getCollisionShape()->getAabb(body->getWorldTransform(), lo, hi);
+      const btVector3 pad(1e-3f, 1e-3f, 1e-3f);
+      broadphase_->setAabb(proxy, lo - pad, hi + pad, dispatcher_.get());
+    }
     if (b->movingIndex < 0) {
       b->movingIndex = static_cast<int>(moving_.size());
       moving_.push_back(b);
