@@ -877,6 +877,11 @@ void PhysicsWorld::CollectContacts() {
 
 // ---------------------------------------------------------------- queries
 
+btCollisionWorld& PhysicsWorld::FlushedWorld() {
+  Flush();
+  return *world_;
+}
+
 bool PhysicsWorld::Raycast(vec3 origin, vec3 direction, RaycastHit* hit, float maxDistance,
                            int layerMask, QueryTriggerInteraction triggers) {
   if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance)) {

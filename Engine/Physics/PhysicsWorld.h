@@ -17,6 +17,7 @@ class btBroadphaseInterface;
 class btCollisionDispatcher;
 class btCollisionObject;
 class btCollisionShape;
+class btCollisionWorld;
 struct btDbvtBroadphase;
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
@@ -92,6 +93,11 @@ class PhysicsWorld {
  private:
   friend class Collider;
   friend class Rigidbody;
+  friend class CharacterController;
+
+  // The Bullet world with every pending change applied, for the character
+  // mover's own capsule sweeps and contact tests.
+  btCollisionWorld& FlushedWorld();
 
   // ---- called by the components ----
   void AttachCollider(Collider& c);
