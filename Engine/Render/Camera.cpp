@@ -98,12 +98,14 @@ vec2 Camera::HalfExtents() const {
   return {h * aspect(), h};
 }
 
-mat4 Camera::projectionMatrix() const {
+mat4 Camera::projectionMatrix() const { return projectionMatrix(aspect()); }
+
+mat4 Camera::projectionMatrix(float aspectRatio) const {
   if (orthographic) {
-    const vec2 e = HalfExtents();
-    return glm::orthoLH_NO(-e.x, e.x, -e.y, e.y, nearClipPlane, farClipPlane);
+    const float h = orthographicSize, w = h * aspectRatio;
+    return glm::orthoLH_NO(-w, w, -h, h, nearClipPlane, farClipPlane);
   }
-  return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect(), nearClipPlane,
+  return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspectRatio, nearClipPlane,
                                farClipPlane);
 }
 

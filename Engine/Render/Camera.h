@@ -56,6 +56,8 @@ class Camera : public Component {
   mat4 viewMatrix() const;
   // Camera space to clip space, depth -1 at the near plane and +1 at the far one.
   mat4 projectionMatrix() const;
+  // The same for a target of another shape (a render texture).
+  mat4 projectionMatrix(float aspectRatio) const;
 
   // The ray from the near plane through a screen pixel (parallel to forward
   // when orthographic). With no known size it

@@ -1,0 +1,163 @@
+// MeshRenderer membership in its scene's batches, and the batches' bookkeeping.
+#include "Engine/Render/MeshRenderer.h"
+
+#include "Engine/Core/GameObject.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Core/Scene.h"
+#include "Engine/Render/Material.h"
+#include "Engine/Render/Mesh.h"
+#include "Engine/Render/RenderWorld.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace Engine {
+
+namespace {
+std::uint64_t gBatchSerial = 1;
+
+std::unordered_map<const Scene*, std::unique_ptr<RenderWorld>>& Worlds() {
+  static std::unordered_map<const Scene*, std::unique_ptr<RenderWorld>> m;
+  return m;
+}
+}  // namespace
+
+// ---- RenderBatch ----
+
+void RenderBatch::MarkDirty(std::size_t index) {
+  ++version;
+  dirtyLo = std::min(dirtyLo, index);
+  dirtyHi = std::max(dirtyHi, index + 1);
+}
+
+void RenderBatch::ClearDirty() {
+  rangeBase = version;
+  dirtyLo = std::numeric_limits<std::size_t>::max();
+  dirtyHi = 0;
+}
+
+// ---- RenderWorld ----
+
+RenderWorld* RenderWorld::Find(const Scene& scene) {
+  auto& m = Worlds();
+  auto it = m.find(&scene);
+  return it == m.end() ? nullptr : it->second.get();
+}
+
+RenderWorld& RenderWorld::Of(const Scene& scene) {
+  auto& slot = Worlds()[&scene];
+  if (!slot) {
+    slot = std::make_unique<RenderWorld>();
+    slot->scene_ = &scene;
+  }
+  return *slot;
+}
+
+void RenderWorld::Add(MeshRenderer& r) {
+  const auto key = std::make_pair(r.mesh_.get(), r.material_.get());
+  auto& slot = byKey_[key];
+  if (!slot) {
+    slot = std::make_unique<RenderBatch>();
+    slot->serial = gBatchSerial++;
+    slot->mesh = r.mesh_;
+    slot->material = r.material_;
+    order_.push_back(slot.get());
+  }
+  RenderBatch& b = *slot;
+  r.world_ = this;
+  r.batch_ = &b;
+  r.index_ = b.members.size();
+  b.members.push_back(&r);
+  b.matrices.push_back(r.transform().localToWorldMatrix());
+  b.MarkDirty(r.index_);
+  ++renderers_;
+}
+
+void RenderWorld::Remove(MeshRenderer& r) {
+  RenderBatch& b = *r.batch_;
+  const std::size_t i = r.index_, last = b.members.size() - 1;
+  // Swap the last member into the hole: one matrix changes, nothing shifts.
+  if (i != last) {
+    b.members[i] = b.members[last];
+    b.matrices[i] = b.matrices[last];
+    b.members[i]->index_ = i;
+    b.MarkDirty(i);
+  } else {
+    ++b.version;
+  }
+  b.members.pop_back();
+  b.matrices.pop_back();
+  r.world_ = nullptr;
+  r.batch_ = nullptr;
+  --renderers_;
+  if (b.members.empty()) {
+    std::erase(order_, &b);
+    byKey_.erase(std::make_pair(b.mesh.get(), b.material.get()));
+  }
+  if (renderers_ == 0) Worlds().erase(scene_);  // deletes this
+}
+
+void RenderWorld::Moved(MeshRenderer& r) {
+  RenderBatch& b = *r.batch_;
+  b.matrices[r.index_] = r.transform().localToWorldMatrix();
+  b.MarkDirty(r.index_);
+}
+
+// ---- MeshRenderer ----
+
+MeshRenderer::~MeshRenderer() { Leave(); }
+
+void MeshRenderer::Awake() { ListenToTransform(); }
+void MeshRenderer::OnEnable() { Join(); }
+void MeshRenderer::OnDisable() { Leave(); }
+void MeshRenderer::OnDestroy() { Leave(); }
+
+void MeshRenderer::OnTransformChanged() {
+  if (batch_ != nullptr) world_->Moved(*this);
+}
+
+void MeshRenderer::Join() {
+  if (batch_ != nullptr || !mesh_ || !material_ || !isActiveAndEnabled()) return;
+  RenderWorld::Of(scene()).Add(*this);
+}
+
+void MeshRenderer::Leave() {
+  if (batch_ != nullptr) world_->Remove(*this);
+}
+
+void MeshRenderer::SetMesh(std::shared_ptr<Mesh> mesh) {
+  Leave();
+  mesh_ = std::move(mesh);
+  Join();
+}
+
+void MeshRenderer::SetSharedMaterial(std::shared_ptr<Material> material) {
+  Leave();
+  material_ = std::move(material);
+  ownMaterial_ = false;
+  Join();
+}
+
+const std::shared_ptr<Material>& MeshRenderer::material() {
+  if (!ownMaterial_ && material_) {
+    auto copy = material_->Clone();
+    copy->SetName(material_->name() + " (Instance)");
+    Leave();
+    material_ = std::move(copy);
+    ownMaterial_ = true;
+    Join();
+  }
+  return material_;
+}
+
+Bounds MeshRenderer::bounds() const {
+  if (!mesh_) return {};
+  const Bounds& local = mesh_->bounds();
+  const mat4 m = transform().localToWorldMatrix();
+  // The box around the transformed box: extents through the absolute matrix.
+  const vec3 c = vec3(m * vec4(local.center, 1.0f));
+  const glm::mat3 a(glm::abs(vec3(m[0])), glm::abs(vec3(m[1])), glm::abs(vec3(m[2])));
+  return {c, a * local.extents};
+}
+
+}  // namespace Engine

@@ -1,0 +1,60 @@
+// MeshRenderer: draws a mesh with a material at its object's pose. While enabled
+// and active it stands in its scene's RenderWorld, grouped with every other
+// renderer of the same mesh and material so they draw as one instanced batch.
+#pragma once
+
+#include "Engine/Core/Component.h"
+#include "Engine/Physics/Collider.h"  // Bounds
+
+#include <cstddef>
+#include <memory>
+
+namespace Engine {
+
+class Material;
+class Mesh;
+struct RenderBatch;
+class RenderWorld;
+
+class MeshRenderer : public Component {
+ public:
+  ~MeshRenderer() override;
+
+  const std::shared_ptr<Mesh>& mesh() const { return mesh_; }
+  void SetMesh(std::shared_ptr<Mesh> mesh);
+
+  // The material this renderer shares with others: a change to it shows on all.
+  const std::shared_ptr<Material>& sharedMaterial() const { return material_; }
+  // Uses `material` as given (shared); drops any private copy.
+  void SetSharedMaterial(std::shared_ptr<Material> material);
+  // This renderer's own material: on the first call a copy of the shared one is
+  // made and used from then on, so changes to it show on this renderer only.
+  // Null when there is no material to copy.
+  const std::shared_ptr<Material>& material();
+  bool hasOwnMaterial() const { return ownMaterial_; }
+
+  // World-space box around the mesh at the object's pose; empty without a mesh.
+  Bounds bounds() const;
+
+ protected:
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+  void OnTransformChanged() override;
+
+ private:
+  friend class RenderWorld;
+  void Join();
+  void Leave();
+
+  std::shared_ptr<Mesh> mesh_;
+  std::shared_ptr<Material> material_;
+  bool ownMaterial_ = false;
+  // Where this renderer stands while it draws.
+  RenderWorld* world_ = nullptr;
+  RenderBatch* batch_ = nullptr;
+  std::size_t index_ = 0;
+};
+
+}  // namespace Engine

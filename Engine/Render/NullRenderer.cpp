@@ -1,0 +1,43 @@
+// Recording of draws for tests.
+#include "Engine/Render/NullRenderer.h"
+
+#include "Engine/Core/Log.h"
+
+namespace Engine {
+
+bool NullRenderer::BeginFrame(const FrameSetup&) {
+  draws_.clear();
+  return true;
+}
+
+void NullRenderer::DrawSky(const ViewSetup&) {
+  Draw r;
+  r.pass = Pass::Sky;
+  draws_.push_back(std::move(r));
+}
+
+void NullRenderer::DrawMesh(const MeshDraw& d) {
+  Draw r;
+  r.pass = d.transparent ? Pass::Transparent : Pass::Opaque;
+  r.mesh = d.mesh;
+  r.material = d.material;
+  r.count = d.count;
+  if (d.transparent)
+    for (std::size_t i = 0; i < d.count; ++i) r.positions.push_back(vec3(d.matrices[i][3]));
+  draws_.push_back(std::move(r));
+}
+
+void NullRenderer::DrawUi(const UiDraw& d, int, int) {
+  Draw r;
+  r.pass = Pass::Ui;
+  r.texture = d.texture;
+  r.count = d.count / 6;
+  draws_.push_back(std::move(r));
+}
+
+Pixels NullRenderer::ReadPixels(RenderTexture*) {
+  Log::Error("[render] the null renderer has no pixels to read");
+  return {};
+}
+
+}  // namespace Engine

@@ -1,0 +1,94 @@
+// PNG input and output over stb_image and stb_image_write (their single
+// implementation in the engine lives here).
+#include "Engine/Render/Pixels.h"
+
+#include "Engine/Core/Log.h"
+
+#include <algorithm>
+#include <cstring>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_FAILURE_USERMSG
+#include <stb_image.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace Engine {
+
+Pixels::Pixels(int w, int h, Color32 fill) : width(std::max(w, 0)), height(std::max(h, 0)) {
+  rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    rgba[i] = fill.r;
+    rgba[i + 1] = fill.g;
+    rgba[i + 2] = fill.b;
+    rgba[i + 3] = fill.a;
+  }
+}
+
+Color32 Pixels::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height || rgba.empty()) return {};
+  const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+void Pixels::Set(int x, int y, Color32 c) {
+  if (x < 0 || y < 0 || x >= width || y >= height || rgba.empty()) return;
+  std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+  p[0] = c.r;
+  p[1] = c.g;
+  p[2] = c.b;
+  p[3] = c.a;
+}
+
+void Pixels::FlipRows() {
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> row(stride);
+  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+    std::uint8_t* a = &rgba[top * stride];
+    std::uint8_t* b = &rgba[bottom * stride];
+    std::memcpy(row.data(), a, stride);
+    std::memcpy(a, b, stride);
+    std::memcpy(b, row.data(), stride);
+  }
+}
+
+bool WritePng(const std::string& path, const Pixels& image) {
+  if (image.empty()) {
+    Log::Error("[render] PNG '{}' not written: the image is empty", path);
+    return false;
+  }
+  if (stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(),
+                     image.width * 4) == 0) {
+    Log::Error("[render] PNG '{}' could not be written", path);
+    return false;
+  }
+  return true;
+}
+
+static Pixels FromStb(unsigned char* data, int w, int h, const std::string& what) {
+  if (data == nullptr) {
+    Log::Error("[render] PNG {} could not be read: {}", what, stbi_failure_reason());
+    return {};
+  }
+  Pixels out;
+  out.width = w;
+  out.height = h;
+  out.rgba.assign(data, data + static_cast<std::size_t>(w) * h * 4);
+  stbi_image_free(data);
+  return out;
+}
+
+Pixels ReadPng(const std::string& path) {
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+  return FromStb(data, w, h, "'" + path + "'");
+}
+
+Pixels DecodePng(const std::uint8_t* bytes, std::size_t size) {
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &n, 4);
+  return FromStb(data, w, h, "in memory");
+}
+
+}  // namespace Engine

@@ -1,0 +1,65 @@
+// RenderWorld: a scene's drawable renderers grouped into batches of one mesh and
+// one material, each keeping its instances' matrices ready for upload, so a
+// frame over many standing objects costs almost nothing until one changes.
+#pragma once
+
+#include "Engine/Math/Math.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace Engine {
+
+class Material;
+class Mesh;
+class MeshRenderer;
+class Scene;
+
+struct RenderBatch {
+  std::uint64_t serial = 0;  // never reused (GPU buffers key on it)
+  std::shared_ptr<Mesh> mesh;
+  std::shared_ptr<Material> material;
+  std::vector<MeshRenderer*> members;
+  std::vector<mat4> matrices;  // one per member, same order
+
+  // Bumped whenever a matrix changes or a member joins or leaves.
+  std::uint64_t version = 1;
+  // The matrices changed since version `rangeBase` all lie in [dirtyLo, dirtyHi):
+  // a copy that is at `rangeBase` needs only that range.
+  std::uint64_t rangeBase = 1;
+  std::size_t dirtyLo = std::numeric_limits<std::size_t>::max();
+  std::size_t dirtyHi = 0;
+
+  void MarkDirty(std::size_t index);
+  // Called once every copy has caught up (after a frame is drawn).
+  void ClearDirty();
+};
+
+class RenderWorld {
+ public:
+  // The scene's world, or null when nothing in it draws.
+  static RenderWorld* Find(const Scene& scene);
+
+  // Batches in the order they were made.
+  const std::vector<RenderBatch*>& batches() const { return order_; }
+  std::size_t rendererCount() const { return renderers_; }
+
+ private:
+  friend class MeshRenderer;
+  static RenderWorld& Of(const Scene& scene);
+  void Add(MeshRenderer& r);
+  void Remove(MeshRenderer& r);
+  void Moved(MeshRenderer& r);
+
+  const Scene* scene_ = nullptr;
+  std::map<std::pair<const Mesh*, const Material*>, std::unique_ptr<RenderBatch>> byKey_;
+  std::vector<RenderBatch*> order_;
+  std::size_t renderers_ = 0;
+};
+
+}  // namespace Engine

@@ -1,0 +1,231 @@
+// The frame every back-end draws: clear or sky, opaque batches (one draw each),
+// see-through instances sorted far to near, then the canvases in the order the
+// event system treats as topmost last.
+#include "Engine/Render/Renderer.h"
+
+#include "Engine/Core/GameObject.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Core/Scene.h"
+#include "Engine/Input/Input.h"
+#include "Engine/Render/Light.h"
+#include "Engine/Render/Material.h"
+#include "Engine/Render/Mesh.h"
+#include "Engine/Render/RenderTexture.h"
+#include "Engine/Render/RenderWorld.h"
+#include "Engine/Render/Texture.h"
+#include "Engine/UI/Canvas.h"
+#include "Engine/UI/Image.h"
+#include "Engine/UI/RectTransform.h"
+#include "Engine/UI/Text.h"
+
+#include <algorithm>
+
+namespace Engine {
+
+void Renderer::SetScreenSize(int width, int height) {
+  screenWidth_ = width;
+  screenHeight_ = height;
+}
+
+bool Renderer::Render(Scene& scene, RenderTexture* target, Camera* camera) {
+  stats_ = {};
+  FrameSetup frame;
+  frame.target = target;
+  if (target != nullptr) {
+    frame.width = target->width();
+    frame.height = target->height();
+  } else if (screenWidth_ > 0 && screenHeight_ > 0) {
+    frame.width = screenWidth_;
+    frame.height = screenHeight_;
+  } else if (const Input* in = Input::Find(scene)) {
+    frame.width = in->screen().width;
+    frame.height = in->screen().height;
+  }
+  if (frame.width <= 0 || frame.height <= 0) {
+    Log::Error("[render] nothing drawn: the target is {}x{}", frame.width, frame.height);
+    return false;
+  }
+  if (!BeginFrame(frame)) return false;
+
+  Ref<Camera> main;
+  if (camera == nullptr) {
+    main = Camera::Main(scene);
+    camera = main.Get();
+  }
+  ViewSetup view;
+  view.environment = &environment;
+  if (camera != nullptr) {
+    view.clear = camera->clearFlags;
+    view.clearColor = camera->backgroundColor;
+    view.view = camera->viewMatrix();
+    view.projection = camera->projectionMatrix(static_cast<float>(frame.width) /
+                                               static_cast<float>(frame.height));
+    view.viewProjection = view.projection * view.view;
+    view.cameraPosition = camera->transform().position();
+  } else {
+    // No camera: a plain clear in the sky's horizon colour under the canvases.
+    view.clear = CameraClearFlags::SolidColor;
+    view.clearColor = vec4(environment.skyHorizon, 1.0f);
+  }
+  if (Ref<Light> sun = Light::Sun(scene)) {
+    view.sunDirection = glm::normalize(sun->direction());
+    view.sunColor = sun->color * sun->intensity;
+  } else {
+    view.sunDirection = glm::normalize(environment.defaultSunDirection);
+    view.sunColor = environment.defaultSunColor;
+  }
+  BeginView(view);
+  if (view.clear == CameraClearFlags::Skybox && camera != nullptr) {
+    DrawSky(view);
+    ++stats_.skyDrawCalls;
+    ++stats_.drawCalls;
+  }
+  if (camera != nullptr) DrawWorld(scene, view);
+  DrawCanvases(scene, frame.width, frame.height);
+  EndFrame();
+  return true;
+}
+
+void Renderer::DrawWorld(Scene& scene, const ViewSetup& view) {
+  RenderWorld* world = RenderWorld::Find(scene);
+  if (world == nullptr) return;
+  for (RenderBatch* b : world->batches()) {
+    if (b->material->isTransparent() || b->matrices.empty()) continue;
+    MeshDraw d;
+    d.mesh = b->mesh.get();
+    d.material = b->material.get();
+    d.matrices = b->matrices.data();
+    d.count = b->matrices.size();
+    d.batchSerial = b->serial;
+    d.version = b->version;
+    d.rangeBase = b->rangeBase;
+    d.dirtyLo = b->dirtyLo;
+    d.dirtyHi = b->dirtyHi;
+    DrawMesh(d);
+    ++stats_.opaqueDrawCalls;
+    ++stats_.drawCalls;
+    stats_.instances += d.count;
+  }
+  DrawTransparent(scene, view);
+  // Every copy of the batches is now current.
+  for (RenderBatch* b : world->batches()) b->ClearDirty();
+}
+
+void Renderer::DrawTransparent(Scene& scene, const ViewSetup& view) {
+  RenderWorld* world = RenderWorld::Find(scene);
+  const auto& batches = world->batches();
+  sortScratch_.clear();
+  // Depth along the view direction: row 2 of the view matrix.
+  const vec4 depthRow(view.view[0][2], view.view[1][2], view.view[2][2], view.view[3][2]);
+  for (std::uint32_t bi = 0; bi < batches.size(); ++bi) {
+    const RenderBatch& b = *batches[bi];
+    if (!b.material->isTransparent()) continue;
+    for (std::uint32_t i = 0; i < b.matrices.size(); ++i) {
+      const vec4 centre = b.matrices[i] * vec4(b.mesh->bounds().center, 1.0f);
+      sortScratch_.push_back({glm::dot(depthRow, centre), bi, i});
+    }
+  }
+  if (sortScratch_.empty()) return;
+  // Far first; ties keep batch order so the picture does not flicker.
+  std::stable_sort(sortScratch_.begin(), sortScratch_.end(),
+                   [](const SortItem& a, const SortItem& b) { return a.depth > b.depth; });
+  // Neighbours in depth order that share a batch go out as one instanced draw.
+  std::size_t start = 0;
+  while (start < sortScratch_.size()) {
+    const std::uint32_t bi = sortScratch_[start].batch;
+    std::size_t end = start;
+    matrixScratch_.clear();
+    while (end < sortScratch_.size() && sortScratch_[end].batch == bi)
+      matrixScratch_.push_back(batches[bi]->matrices[sortScratch_[end++].index]);
+    MeshDraw d;
+    d.mesh = batches[bi]->mesh.get();
+    d.material = batches[bi]->material.get();
+    d.matrices = matrixScratch_.data();
+    d.count = matrixScratch_.size();
+    d.transparent = true;
+    DrawMesh(d);
+    ++stats_.transparentDrawCalls;
+    ++stats_.drawCalls;
+    stats_.instances += d.count;
+    start = end;
+  }
+}
+
+namespace {
+
+void PushQuad(std::vector<UiVertex>& out, const vec3 c[4], vec2 uvMin, vec2 uvMax, vec4 color) {
+  // Corners: bottom-left, top-left, top-right, bottom-right.
+  const UiVertex bl{vec2(c[0]), uvMin, color};
+  const UiVertex tl{vec2(c[1]), {uvMin.x, uvMax.y}, color};
+  const UiVertex tr{vec2(c[2]), uvMax, color};
+  const UiVertex br{vec2(c[3]), {uvMax.x, uvMin.y}, color};
+  out.insert(out.end(), {bl, tl, tr, bl, tr, br});
+}
+
+}  // namespace
+
+void Renderer::FlushUi(const Texture* texture, int width, int height) {
+  if (uiScratch_.empty() || texture == nullptr) return;
+  UiDraw d;
+  d.texture = texture;
+  d.vertices = uiScratch_.data();
+  d.count = uiScratch_.size();
+  DrawUi(d, width, height);
+  ++stats_.uiDrawCalls;
+  ++stats_.drawCalls;
+  stats_.uiQuads += d.count / 6;
+  uiScratch_.clear();
+}
+
+void Renderer::DrawCanvases(Scene& scene, int width, int height) {
+  uiScratch_.clear();
+  const Texture* current = nullptr;
+  auto use = [&](const Texture* t) {
+    if (t != current) FlushUi(current, width, height);
+    current = t;
+  };
+  // Pre-order: parents before children, earlier siblings before later ones.
+  auto visit = [&](auto& self, GameObject& o) -> void {
+    if (!o.activeInHierarchy()) return;
+    if (auto nested = o.GetComponent<Canvas>(); nested && !nested->enabled()) return;
+    for (auto& c : o.components()) {
+      auto* g = dynamic_cast<Graphic*>(c.get());
+      if (g == nullptr || !g->isActiveAndEnabled()) continue;
+      auto rt = g->rectTransform();
+      if (!rt) continue;
+      if (auto* text = dynamic_cast<Text*>(g)) {
+        auto font = text->usedFont();
+        if (!font || text->text.empty()) continue;
+        auto atlas = font->Atlas(text->fontSize);
+        use(atlas.get());
+        for (const GlyphQuad& q : text->Layout()) {
+          const vec3 corners[4] = {{q.rect.x, q.rect.y, 0},
+                                   {q.rect.x, q.rect.y + q.rect.height, 0},
+                                   {q.rect.x + q.rect.width, q.rect.y + q.rect.height, 0},
+                                   {q.rect.x + q.rect.width, q.rect.y, 0}};
+          PushQuad(uiScratch_, corners, q.uvMin, q.uvMax, text->color);
+        }
+      } else if (auto* image = dynamic_cast<Image*>(g)) {
+        const Texture* tex = Texture::White().get();
+        if (!image->sprite.empty()) {
+          if (auto found = Texture::Find(image->sprite)) {
+            tex = found.get();
+          } else if (missingSprites_.insert(image->sprite).second) {
+            Log::Warning("[render] sprite '{}' not found; '{}' draws its colour only",
+                         image->sprite, o.name());
+          }
+        }
+        use(tex);
+        vec3 corners[4];
+        rt->GetWorldCorners(corners);
+        PushQuad(uiScratch_, corners, vec2(0.0f), vec2(1.0f), image->color);
+      }
+    }
+    const std::vector<Transform*> children = o.transform().children();
+    for (Transform* child : children) self(self, child->gameObject());
+  };
+  for (Canvas* c : Canvas::RootCanvases(scene)) visit(visit, c->gameObject());
+  FlushUi(current, width, height);
+}
+
+}  // namespace Engine
