@@ -1,10 +1,12 @@
 // The building manager's list of placed blocks: kept in placing order, with
-// removal of a block's first occurrence in constant time (breaks in a collapse
-// hand back thousands of blocks in one frame).
+// removal of a block's first occurrence in constant time (a collapse hands back
+// thousands in one frame), and an index of cells so that "the first block in
+// placing order near this point" costs the same however many blocks stand.
 #pragma once
 
 #include "Engine/Core/GameObject.h"
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -19,17 +21,17 @@ class PlacedBlockList {
   std::size_t size() const { return live_; }
   bool empty() const { return live_ == 0; }
 
-  // Calls f(const Ref<GameObject>&) for each listed block in placing order; stops
-  // early when f returns true. Returns whether it stopped early.
-  template <class F>
-  bool AnyOf(F&& f) const {
-    for (const auto& b : slots_)
-      if (!b.IsNull() && f(b)) return true;
-    return false;
-  }
+  // The first listed block, in placing order, whose world position lies closer
+  // than `radius` (at most 0.5) to `point`; none when there is none. Blocks are
+  // found by the cell they were listed in, so a listed block must not be moved.
+  Engine::Ref<Engine::GameObject> FirstWithin(Engine::vec3 point, float radius) const;
+
   std::vector<Engine::Ref<Engine::GameObject>> ToVector() const;
 
  private:
+  using CellKey = std::uint64_t;
+  static bool KeyOf(Engine::vec3 cell, CellKey& key);
+  void IndexSlot(std::size_t slot);
   void Compact();
 
   std::vector<Engine::Ref<Engine::GameObject>> slots_;  // null where removed
@@ -38,6 +40,12 @@ class PlacedBlockList {
     int count;
   };
   std::unordered_map<const Engine::GameObject*, Entry> first_;
+  // Slots by the grid cell of the block's position when it was listed, in order.
+  std::unordered_map<CellKey, std::vector<std::size_t>> cells_;
+  // Slots whose position has no cell (far outside the world, or not finite).
+  std::vector<std::size_t> unindexed_;
+  // Every indexed block stood exactly on a grid point when listed.
+  bool allOnGrid_ = true;
   std::size_t live_ = 0;
 };
 
