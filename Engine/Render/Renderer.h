@@ -27,7 +27,7 @@ struct Environment {
   vec3 skyHorizon{0.72f, 0.84f, 0.96f};
   vec3 groundColor{0.42f, 0.45f, 0.42f};  // below the horizon
   // Light that reaches every face (scaled up from below by the sky's colour).
-  vec3 ambient{0.42f, 0.45f, 0.52f};
+  vec3 ambient{0.50f, 0.52f, 0.58f};
   // The sun when the scene has no Light: from high up, a little to the side.
   vec3 defaultSunDirection{0.35f, -0.85f, 0.4f};
   vec3 defaultSunColor{1.0f, 0.96f, 0.88f};

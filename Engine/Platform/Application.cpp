@@ -1,0 +1,260 @@
+// Window and context creation, the frame loop with its rate cap, screenshots,
+// and the wiring of a scene's input, audio and drawing to this window.
+#include "Engine/Platform/Application.h"
+
+#include "Engine/Audio/SdlAudioDevice.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Core/Scene.h"
+#include "Engine/Input/SdlInputSource.h"
+#include "Engine/Render/GlRenderer.h"
+#include "Engine/Render/RenderTexture.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace Engine {
+
+namespace {
+Application* gCurrent = nullptr;
+
+constexpr const char* kHowToRunHeadless =
+    "run with --headless, or draw off screen with SDL_VIDEODRIVER=offscreen or under xvfb-run -a";
+
+// Context versions to ask for, best first; the last takes whatever the driver gives.
+struct ContextRequest {
+  int major, minor, profile;
+};
+constexpr ContextRequest kRequests[] = {
+    {3, 3, SDL_GL_CONTEXT_PROFILE_CORE},
+    {3, 2, SDL_GL_CONTEXT_PROFILE_CORE},
+    {0, 0, 0},
+};
+}  // namespace
+
+Application* Application::Current() { return gCurrent; }
+
+std::unique_ptr<Application> Application::Create(const Settings& s) {
+  if (gCurrent != nullptr) {
+    Log::Error("[app] an application is already open");
+    return nullptr;
+  }
+  const char* envDriver = std::getenv("SDL_VIDEODRIVER");
+  if (s.offscreen && envDriver == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    Log::Error("[app] no display available ({}): {}", SDL_GetError(), kHowToRunHeadless);
+    return nullptr;
+  }
+  std::unique_ptr<Application> app(new Application());
+  app->driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  // SDL falls back to its display-less drivers on its own; unless one was asked
+  // for, that means there is no display to show a window on.
+  const bool displayless = app->driver_ == "offscreen" || app->driver_ == "dummy";
+  if (displayless && !s.offscreen && envDriver == nullptr) {
+    Log::Error("[app] no display available: {}", kHowToRunHeadless);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+  flags |= s.offscreen ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+  if (s.fullscreen && !s.offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const int w = s.width > 0 ? s.width : 1280, h = s.height > 0 ? s.height : 720;
+  app->window_ = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  w, h, flags);
+  if (app->window_ == nullptr) {
+    Log::Error("[app] the window could not be opened ({}): {}", SDL_GetError(), kHowToRunHeadless);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  for (const ContextRequest& r : kRequests) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    if (r.major != 0) {
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, r.major);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, r.minor);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, r.profile);
+    }
+    app->context_ = SDL_GL_CreateContext(app->window_);
+    if (app->context_ != nullptr) break;
+  }
+  if (app->context_ == nullptr) {
+    Log::Error("[app] no OpenGL context ({}): {}", SDL_GetError(), kHowToRunHeadless);
+    SDL_DestroyWindow(app->window_);
+    app->window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(app->window_, app->context_);
+  app->renderer_ = GlRenderer::Create();
+  if (!app->renderer_) {
+    Log::Error("[app] the GL renderer could not start: {}", kHowToRunHeadless);
+    return nullptr;  // the destructor closes the context and the window
+  }
+  const std::string platform = SDL_GetPlatform();
+  app->platform_ = (platform == "Android" || platform == "iOS") ? PlatformKind::Phone : s.platform;
+  app->audioWanted_ = s.audio;
+  app->fullscreen_ = s.fullscreen && !s.offscreen;
+  app->targetFrameRate_ = s.targetFrameRate;
+  app->SetVsync(s.vsync);
+  app->input_ = std::make_shared<SdlInputSource>(app->window_);
+  SDL_AddEventWatch(&Application::EventWatch, app.get());
+  gCurrent = app.get();
+  Log::Info("[app] {}x{} window on '{}', {}", w, h, app->driver_, app->renderer_->description());
+  return app;
+}
+
+Application::~Application() {
+  Detach();
+  if (gCurrent == this) {
+    SDL_DelEventWatch(&Application::EventWatch, this);
+    gCurrent = nullptr;
+  }
+  renderer_.reset();  // while its context is current
+  if (context_ != nullptr) SDL_GL_DeleteContext(context_);
+  if (window_ != nullptr) {
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+}
+
+int Application::EventWatch(void* self, SDL_Event* e) {
+  // Runs as SDL queues events; the window is changed later, in RunFrame.
+  if (e->type == SDL_KEYDOWN && e->key.keysym.sym == SDLK_F11 && e->key.repeat == 0)
+    static_cast<Application*>(self)->toggleFullscreen_ = true;
+  return 0;
+}
+
+void Application::Attach(Scene& scene, Input& input) {
+  Detach();
+  scene_ = &scene;
+  sceneInput_ = &input;
+  input.SetSource(input_);
+  if (Input::Find(scene) != &input) input.AttachTo(scene);
+  const ScreenSize size = screen();
+  input.SetScreenSize(size.width, size.height);
+  if (audioWanted_) audio_ = std::make_unique<SdlAudioDevice>(scene.audio());
+  alive_ = std::make_shared<Application*>(this);
+  std::weak_ptr<Application*> weak = alive_;
+  auto previous = scene.onDraw;
+  scene.onDraw = [previous, weak] {
+    if (previous) previous();
+    if (auto p = weak.lock(); p && *p) (*p)->DrawAttached();
+  };
+}
+
+void Application::Detach() {
+  if (alive_) *alive_ = nullptr;
+  alive_.reset();
+  audio_.reset();
+  if (sceneInput_ != nullptr && sceneInput_->source() == input_.get()) sceneInput_->SetSource(nullptr);
+  scene_ = nullptr;
+  sceneInput_ = nullptr;
+}
+
+ScreenSize Application::screen() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return {w, h};
+}
+
+void Application::DrawAttached() {
+  const ScreenSize size = screen();
+  renderer_->SetScreenSize(size.width, size.height);
+  renderer_->Render(*scene_);
+}
+
+bool Application::quitRequested() const { return quit_ || (input_ && input_->quitRequested()); }
+
+bool Application::RunFrame() {
+  if (quitRequested()) return false;
+  const std::uint64_t start = SDL_GetPerformanceCounter();
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  float dt = lastCounter_ == 0 ? 1.0f / 60.0f
+                               : static_cast<float>((start - lastCounter_) / frequency);
+  lastCounter_ = start;
+  if (scene_ != nullptr) {
+    scene_->Frame(dt);
+  } else {
+    // Nothing attached: keep the window alive and answering.
+    SDL_Event e;
+    std::vector<InputEvent> ignored;
+    while (SDL_PollEvent(&e) != 0) input_->Translate(e, ignored);
+  }
+  SDL_GL_SwapWindow(window_);
+  if (toggleFullscreen_) {
+    toggleFullscreen_ = false;
+    SetFullscreen(!fullscreen_);
+  }
+  if (!vsync_ && targetFrameRate_ > 0) {
+    const double budget = 1.0 / targetFrameRate_;
+    for (;;) {
+      const double spent = (SDL_GetPerformanceCounter() - start) / frequency;
+      if (spent >= budget) break;
+      const double left = budget - spent;
+      // Sleep most of the rest; the last millisecond in small steps.
+      SDL_Delay(left > 0.002 ? static_cast<Uint32>((left - 0.001) * 1000.0) : 0);
+    }
+  }
+  lastFrameSeconds_ = static_cast<float>((SDL_GetPerformanceCounter() - start) / frequency);
+  return !quitRequested();
+}
+
+int Application::Run(int maxFrames) {
+  int frames = 0;
+  while ((maxFrames < 0 || frames < maxFrames) && !quitRequested()) {
+    RunFrame();
+    ++frames;
+  }
+  return frames;
+}
+
+bool Application::SetVsync(bool on) {
+  vsync_ = false;
+  if (SDL_GL_SetSwapInterval(on ? 1 : 0) != 0) {
+    if (on) Log::Warning("[app] vertical sync unavailable ({}); pacing by the frame rate", SDL_GetError());
+    return false;
+  }
+  vsync_ = on;
+  return true;
+}
+
+void Application::SetTargetFrameRate(int framesPerSecond) {
+  targetFrameRate_ = framesPerSecond > 0 ? framesPerSecond : -1;
+}
+
+void Application::SetFullscreen(bool on) {
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    Log::Warning("[app] fullscreen {} refused: {}", on ? "on" : "off", SDL_GetError());
+    return;
+  }
+  fullscreen_ = on;
+}
+
+Pixels Application::Capture(int width, int height) {
+  if (scene_ == nullptr) {
+    Log::Error("[app] nothing to capture: no scene is attached");
+    return {};
+  }
+  const ScreenSize size = screen();
+  RenderTexture target(width > 0 ? width : size.width, height > 0 ? height : size.height);
+  if (!renderer_->Render(*scene_, &target)) return {};
+  return renderer_->ReadPixels(&target);
+}
+
+bool Application::Screenshot(const std::string& path, int width, int height) {
+  Pixels p = Capture(width, height);
+  if (p.empty()) {
+    Log::Error("[app] screenshot '{}' not written: nothing was drawn", path);
+    return false;
+  }
+  if (!WritePng(path, p)) return false;
+  Log::Info("[app] screenshot written to {}", path);
+  return true;
+}
+
+}  // namespace Engine
