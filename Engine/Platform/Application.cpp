@@ -42,7 +42,10 @@ std::unique_ptr<Application> Application::Create(const Settings& s) {
   }
   const char* envDriver = std::getenv("SDL_VIDEODRIVER");
   if (s.offscreen && envDriver == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  const int initialised = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  // The hint is for this start only; a later application may want a real display.
+  if (s.offscreen && envDriver == nullptr) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (initialised != 0) {
     Log::Error("[app] no display available ({}): {}", SDL_GetError(), kHowToRunHeadless);
     return nullptr;
   }
