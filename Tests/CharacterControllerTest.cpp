@@ -123,6 +123,50 @@ TEST_F(MoverTest, SlidesAlongAWallWhenWalkingIntoItAtAnAngle) {
   EXPECT_TRUE(cc->isGrounded());
 }
 
+TEST_F(MoverTest, StopsInACornerOfTwoWalls) {
+  Wall(2.0f, "static");
+  for (int x = -6; x <= 1; ++x) Box(vec3(static_cast<float>(x), kGroundTop + 0.5f, 2.5f));
+  const vec3 diagonal = glm::normalize(vec3(1.0f, 0.0f, 1.0f)) * 5.0f;
+  Frames(60, diagonal);
+  EXPECT_NEAR(pos().x, 1.48f, 0.03f);
+  EXPECT_NEAR(pos().z, 1.48f, 0.03f);
+  EXPECT_LE(pos().x, 1.5f);
+  EXPECT_LE(pos().z, 1.5f);
+}
+
+TEST_F(MoverTest, JumpsOntoABlockStandsOnItAndWalksOffItsEdge) {
+  // A platform one block high from x = 2 on.
+  Box(vec3(2.0f + 5.0f, kGroundTop + 0.5f, 0.0f), vec3(10.0f, 1.0f, 10.0f), "platform");
+  bool jumped = false;
+  int groundedOnTheWayUp = 0;
+  for (int i = 0; i < 120; ++i) {
+    scene.Step(1);
+    const CollisionFlags walk = cc->Move(vec3(4.0f * kDt, 0.0f, 0.0f));
+    const bool grounded = cc->isGrounded();
+    if (grounded && fall > 0.0f) ++groundedOnTheWayUp;  // rising past the platform's edge
+    if (grounded && Any(walk & CollisionFlags::Sides) && !jumped) {
+      fall = 6.264f;  // the player's jump speed
+      jumped = true;
+    } else if (grounded && fall < 0.0f) {
+      fall = -2.0f;
+    } else if (!grounded) {
+      fall -= 9.81f * kDt;
+    }
+    cc->Move(vec3(0.0f, fall * kDt, 0.0f));
+  }
+  EXPECT_TRUE(jumped);
+  EXPECT_EQ(groundedOnTheWayUp, 0);
+  EXPECT_GT(pos().x, 4.0f);
+  EXPECT_NEAR(pos().y, kStandY + 1.0f, 0.05f);
+  EXPECT_TRUE(cc->isGrounded());
+
+  // Walking back off the edge it falls to the ground.
+  Frames(150, vec3(-4.0f, 0.0f, 0.0f));
+  EXPECT_LT(pos().x, 1.0f);
+  EXPECT_NEAR(pos().y, kStandY, 0.05f);
+  EXPECT_TRUE(cc->isGrounded());
+}
+
 TEST(MoverStepTest, StepsUpLedgesNoHigherThanTheStepOffset) {
   struct Case {
     float height;

@@ -445,7 +445,10 @@ CollisionFlags CharacterController::Move(vec3 offset) {
   }
   if (std::fabs(vertical) >= kMinMove) pos = SlideVertically(pos, vec3(0.0f, vertical, 0.0f), flags);
 
-  grounded_ = Any(flags & CollisionFlags::Below) || (vertical < kMinMove && GroundBelow(pos));
+  // A sideways move keeps to the ground it stands on, but not while the mover
+  // is on its way up (a jump past the edge of a block is not a landing).
+  if (std::fabs(vertical) >= kMinMove) rising_ = vertical > 0.0f;
+  grounded_ = Any(flags & CollisionFlags::Below) || (!rising_ && GroundBelow(pos));
   flags_ = flags;
   world_ = nullptr;
   if (pos != start) {

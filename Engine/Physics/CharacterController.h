@@ -62,8 +62,9 @@ class CharacterController : public Component {
   // colliders. Returns where the capsule touched them.
   CollisionFlags Move(vec3 offset);
 
-  // The last Move ended on ground: it touched ground below, or (when it did not
-  // move upwards) ground lies within a hair under the capsule.
+  // The last Move ended on ground: it touched ground below, or ground lies
+  // within a hair under the capsule and the last Move with an up or down part
+  // went down.
   bool isGrounded() const { return grounded_; }
   CollisionFlags collisionFlags() const { return flags_; }
   // How far the Moves of the current frame took the capsule, per second of
@@ -91,6 +92,7 @@ class CharacterController : public Component {
   float slopeLimit_ = 45.0f;
 
   bool grounded_ = false;
+  bool rising_ = false;
   CollisionFlags flags_ = CollisionFlags::None;
   vec3 frameMotion_{0.0f};
   int motionFrame_ = -1;
