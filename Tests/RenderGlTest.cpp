@@ -151,6 +151,25 @@ TEST_F(RenderGl, BatchesRedrawWhatMovedJoinedOrLeftSinceTheLastFrame) {
   EXPECT_TRUE(Reddish(p.AtScreen(kWidth / 2, kHeight / 2 + 35)));
 }
 
+TEST_F(RenderGl, AMeshRebuiltAtRunTimeDrawsItsNewShape) {
+  // A quad facing the camera (wound counter-clockwise as seen from it).
+  auto quad = [](float x0, float x1) {
+    return std::vector<Vertex>{{{x0, -0.5f, 0}, {0, 0, -1}, {0, 0}},
+                               {{x0, 0.5f, 0}, {0, 0, -1}, {0, 1}},
+                               {{x1, 0.5f, 0}, {0, 0, -1}, {1, 1}},
+                               {{x1, -0.5f, 0}, {0, 0, -1}, {1, 0}}};
+  };
+  const std::vector<std::uint32_t> idx{0, 3, 2, 0, 2, 1};
+  auto mesh = std::make_shared<Mesh>("Region", quad(-0.5f, 0.5f), idx);
+  Cube({0, 0, 0}, Colour({0.9f, 0.1f, 0.1f, 1}, Shaders::kUnlitColor), mesh);
+  EXPECT_TRUE(Reddish(Shot().AtScreen(kWidth / 2, kHeight / 2)));
+  mesh->SetData(quad(1.2f, 2.0f), idx);
+  EXPECT_EQ(mesh->bounds().center.x, 1.6f);
+  const Pixels p = Shot();
+  EXPECT_FALSE(Reddish(p.AtScreen(kWidth / 2, kHeight / 2)));
+  EXPECT_TRUE(Reddish(p.AtScreen(kWidth / 2 + 50, kHeight / 2)));
+}
+
 TEST_F(RenderGl, SunlitTopsOutshineSidesAndTheSunSideOutshinesTheShade) {
   camera->transform().SetPositionAndRotation({2.2f, 2.4f, -2.6f},
                                              Math::LookRotation(vec3(0) - vec3(2.2f, 2.4f, -2.6f)));
@@ -212,8 +231,8 @@ TEST_F(RenderGl, TexturedBlocksOnGroundUnderTheSkyLookRight) {
   app->renderer().SetScreenSize(640, 400);
   input.SetScreenSize(640, 400);
   camera->fieldOfView = 65;
-  const vec3 eye{-3.5f, 3.6f, -6.5f};
-  camera->transform().SetPositionAndRotation(eye, Math::LookRotation(vec3(1.5f, 0.8f, 2) - eye));
+  const vec3 eye{-2.6f, 3.4f, -4.6f};
+  camera->transform().SetPositionAndRotation(eye, Math::LookRotation(vec3(1.2f, 1.0f, 2) - eye));
   auto sun = scene.CreateGameObject("Sun");
   sun->transform().SetRotation(Math::LookRotation({-0.45f, -0.8f, 0.4f}));
   sun->AddComponent<Light>();
@@ -234,7 +253,7 @@ TEST_F(RenderGl, TexturedBlocksOnGroundUnderTheSkyLookRight) {
   Cube({1, 1, 0}, glass);
   Cube({1, 2, 0}, glass);
   auto outline = Colour({0.05f, 0.05f, 0.05f, 1}, Shaders::kUnlitColor);
-  Cube({1, 2, 2}, outline, Mesh::WireCube())->transform().SetLocalScale(vec3(1.02f));
+  Cube({3, 1, 0}, outline, Mesh::WireCube())->transform().SetLocalScale(vec3(1.02f));
 
   const Pixels p = app->Capture(640, 400);
   ASSERT_FALSE(p.empty());

@@ -119,6 +119,31 @@ TEST_F(RenderScene, BatchesFollowRenderersThatLeaveMoveOrStopDrawing) {
   EXPECT_TRUE(DrawsOf(Pass::Opaque).empty());
 }
 
+TEST_F(RenderScene, RenderersBuiltFromATemplateDrawAtTheirPlacedPoseOnlyWhileActive) {
+  Template block;
+  block.name = "Block";
+  block.build = [this](GameObject& o) {
+    auto r = o.AddComponent<MeshRenderer>();
+    r->SetMesh(Mesh::Cube());
+    r->SetSharedMaterial(stone);
+  };
+  Template hidden = block;
+  hidden.build = [&](GameObject& o) {
+    block.build(o);
+    o.SetActive(false);
+  };
+  scene.Instantiate(block, {3, 4, 5}, Math::kIdentity);
+  auto off = scene.Instantiate(hidden, {6, 7, 8}, Math::kIdentity);
+  ASSERT_TRUE(renderer.Render(scene));
+  auto opaque = DrawsOf(Pass::Opaque);
+  ASSERT_EQ(opaque.size(), 1u);
+  EXPECT_EQ(opaque[0].count, 1u);
+  EXPECT_EQ(vec3(RenderWorld::Find(scene)->batches()[0]->matrices[0][3]), vec3(3, 4, 5));
+  off->SetActive(true);
+  ASSERT_TRUE(renderer.Render(scene));
+  EXPECT_EQ(DrawsOf(Pass::Opaque)[0].count, 2u);
+}
+
 TEST_F(RenderScene, SeeThroughInstancesDrawAfterOpaqueOnesFarthestFirst) {
   auto tinted = std::make_shared<Material>(Shaders::kUnlitTransparent, "Tinted");
   Cube({0, 0, 5}, glass);

@@ -67,6 +67,7 @@ struct GlRenderer::GpuMesh {
   GLuint vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
   GLenum mode = GL_TRIANGLES;
+  std::uint64_t version = 0;
   std::uint64_t lastUsed = 0;
 };
 
@@ -191,6 +192,11 @@ GlRenderer::GpuMesh* GlRenderer::MeshFor(const Mesh& mesh) {
     slot = std::make_unique<GpuMesh>();
     glGenBuffers(1, &slot->vbo);
     glGenBuffers(1, &slot->ibo);
+  }
+  if (slot->version != mesh.version()) {
+    // Same buffer names with new contents: vertex arrays naming them stay valid.
+    slot->version = mesh.version();
+    glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, slot->vbo);
     glBufferData(GL_ARRAY_BUFFER, mesh.vertices().size() * sizeof(Vertex), mesh.vertices().data(),
                  GL_STATIC_DRAW);

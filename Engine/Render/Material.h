@@ -24,8 +24,7 @@ inline constexpr const char* kIncreaseContrastOpaque = "increaseContrastOpaque";
 inline constexpr const char* kIncreaseContrastTransparent = "increaseContrastTransparentShader";
 // Texture times colour, no light, blended by the colour's alpha and "_Alpha".
 inline constexpr const char* kUnlitTransparent = "unlitTransparent";
-// Plain colour, no light (outlines, particles); see-through when alpha < 1 is wanted
-// use kUnlitTransparent.
+// Texture times colour, no light, opaque (outlines, simple particles).
 inline constexpr const char* kUnlitColor = "unlitColor";
 }  // namespace Shaders
 

@@ -18,11 +18,23 @@ Mesh::Mesh(std::string name, std::vector<Vertex> vertices, std::vector<std::uint
       indices_(std::move(indices)),
       topology_(topology),
       serial_(gSerial++) {
+  Validate();
+}
+
+void Mesh::SetData(std::vector<Vertex> vertices, std::vector<std::uint32_t> indices) {
+  vertices_ = std::move(vertices);
+  indices_ = std::move(indices);
+  ++version_;
+  Validate();
+}
+
+void Mesh::Validate() {
   // Indices past the end would read outside the vertex buffer on the GPU.
   const auto dropped = std::erase_if(indices_, [n = vertices_.size()](std::uint32_t i) { return i >= n; });
   if (dropped != 0) Log::Error("[render] mesh '{}': {} indices past the vertices dropped", name_, dropped);
   if (indices_.size() != 0 && indices_.size() % (topology_ == MeshTopology::Lines ? 2 : 3) != 0)
     Log::Error("[render] mesh '{}' has an incomplete primitive", name_);
+  bounds_ = {};
   if (vertices_.empty()) return;
   vec3 lo = vertices_[0].position, hi = lo;
   for (const Vertex& v : vertices_) {

@@ -35,6 +35,10 @@ class Mesh {
   // The 12 edges of the unit cube, as lines.
   static const std::shared_ptr<Mesh>& WireCube();
 
+  // Replaces the geometry (a mesh built at run time, such as the visible faces
+  // of a region); the GPU copy follows on the next draw.
+  void SetData(std::vector<Vertex> vertices, std::vector<std::uint32_t> indices);
+
   const std::string& name() const { return name_; }
   const std::vector<Vertex>& vertices() const { return vertices_; }
   const std::vector<std::uint32_t>& indices() const { return indices_; }
@@ -43,14 +47,19 @@ class Mesh {
   const Bounds& bounds() const { return bounds_; }
   // Never reused while the program runs (GPU caches key on it).
   std::uint64_t serial() const { return serial_; }
+  // Bumped by SetData.
+  std::uint64_t version() const { return version_; }
 
  private:
+  void Validate();
+
   std::string name_;
   std::vector<Vertex> vertices_;
   std::vector<std::uint32_t> indices_;
   MeshTopology topology_;
   Bounds bounds_;
   std::uint64_t serial_;
+  std::uint64_t version_ = 1;
 };
 
 }  // namespace Engine

@@ -108,16 +108,25 @@ void RenderWorld::Moved(MeshRenderer& r) {
 MeshRenderer::~MeshRenderer() { Leave(); }
 
 void MeshRenderer::Awake() { ListenToTransform(); }
-void MeshRenderer::OnEnable() { Join(); }
-void MeshRenderer::OnDisable() { Leave(); }
-void MeshRenderer::OnDestroy() { Leave(); }
+void MeshRenderer::OnEnable() {
+  live_ = true;
+  Join();
+}
+void MeshRenderer::OnDisable() {
+  live_ = false;
+  Leave();
+}
+void MeshRenderer::OnDestroy() {
+  live_ = false;
+  Leave();
+}
 
 void MeshRenderer::OnTransformChanged() {
   if (batch_ != nullptr) world_->Moved(*this);
 }
 
 void MeshRenderer::Join() {
-  if (batch_ != nullptr || !mesh_ || !material_ || !isActiveAndEnabled()) return;
+  if (batch_ != nullptr || !mesh_ || !material_ || !live_) return;
   RenderWorld::Of(scene()).Add(*this);
 }
 

@@ -55,6 +55,9 @@ class MeshRenderer : public Component {
   RenderWorld* world_ = nullptr;
   RenderBatch* batch_ = nullptr;
   std::size_t index_ = 0;
+  // Between OnEnable and OnDisable (a renderer set up while its object is still
+  // being built joins once it is enabled).
+  bool live_ = false;
 };
 
 }  // namespace Engine
