@@ -41,10 +41,11 @@ std::unique_ptr<Application> Application::Create(const Settings& s) {
     return nullptr;
   }
   const char* envDriver = std::getenv("SDL_VIDEODRIVER");
-  if (s.offscreen && envDriver == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  // Off screen is asked for in code (tests, captures): it wins over the environment.
+  if (s.offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
   const int initialised = SDL_InitSubSystem(SDL_INIT_VIDEO);
   // The hint is for this start only; a later application may want a real display.
-  if (s.offscreen && envDriver == nullptr) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (s.offscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   if (initialised != 0) {
     Log::Error("[app] no display available ({}): {}", SDL_GetError(), kHowToRunHeadless);
     return nullptr;
