@@ -194,8 +194,10 @@ bool Application::RunFrame() {
     toggleFullscreen_ = false;
     SetFullscreen(!fullscreen_);
   }
-  if (!vsync_ && targetFrameRate_ > 0) {
-    const double budget = 1.0 / targetFrameRate_;
+  // Without the vertical sync that was asked for, hold 60 rather than spin.
+  const int rate = targetFrameRate_ > 0 ? targetFrameRate_ : (vsyncWanted_ && !vsync_ ? 60 : -1);
+  if (!vsync_ && rate > 0) {
+    const double budget = 1.0 / rate;
     for (;;) {
       const double spent = (SDL_GetPerformanceCounter() - start) / frequency;
       if (spent >= budget) break;
@@ -219,8 +221,10 @@ int Application::Run(int maxFrames) {
 
 bool Application::SetVsync(bool on) {
   vsync_ = false;
+  vsyncWanted_ = on;
   if (SDL_GL_SetSwapInterval(on ? 1 : 0) != 0) {
-    if (on) Log::Warning("[app] vertical sync unavailable ({}); pacing by the frame rate", SDL_GetError());
+    if (on) Log::Warning("[app] vertical sync unavailable ({}); pacing by the target frame rate (60 when unset)",
+                             SDL_GetError());
     return false;
   }
   vsync_ = on;

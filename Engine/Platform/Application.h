@@ -88,7 +88,7 @@ class Application {
   const std::string& videoDriver() const { return driver_; }
 
   // Vertical sync; false when asked for but the driver refused (then the target
-  // frame rate holds the pace).
+  // frame rate holds the pace, 60 a second when none is set).
   bool vsync() const { return vsync_; }
   bool SetVsync(bool on);
   int targetFrameRate() const { return targetFrameRate_; }
@@ -115,6 +115,7 @@ class Application {
   PlatformKind platform_ = PlatformKind::Desktop;
   bool audioWanted_ = true;
   bool vsync_ = false;
+  bool vsyncWanted_ = false;
   int targetFrameRate_ = -1;
   bool fullscreen_ = false;
   bool toggleFullscreen_ = false;
