@@ -64,7 +64,8 @@ void Joystick::Follow() const {
 void Joystick::Aim(vec2 screenPoint) const {
   auto area = GetComponent<RectTransform>();
   if (!area) {
-    Log::Warning("[ui] Joystick on '{}' needs a RectTransform", gameObject().name());
+    if (!warnedNoArea_) Log::Warning("[ui] Joystick on '{}' needs a RectTransform", gameObject().name());
+    warnedNoArea_ = true;
     input_ = vec2(0.0f);
     return;
   }

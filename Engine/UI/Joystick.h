@@ -46,6 +46,7 @@ class Joystick : public Component, public IPointerDownHandler, public IPointerUp
   mutable int pointerId_ = kNoPointer;
   mutable vec2 input_{0.0f};
   mutable int followedFrame_ = -1;
+  mutable bool warnedNoArea_ = false;
 };
 
 }  // namespace Engine
