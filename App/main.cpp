@@ -1,5 +1,6 @@
 // Quarrystead's executable. Until the window lands it runs a headless
 // demonstration: a small quarry whose tower loses its foot and collapses.
+#include "App/HeadlessRun.h"
 #include "Engine/Audio/OfflineAudioDevice.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Random.h"
@@ -76,16 +77,26 @@ int RunDemo(int frames, int breakAt) {
 
 int main(int argc, char** argv) {
   CLI::App app{"Quarrystead: build, break and blow up block structures"};
+  App::HeadlessOptions headlessOptions;
   int frames = 300;
   int seed = 1;
   int breakAt = 30;
-  bool headless = true;
-  app.add_flag("--headless", headless, "run without a window (the only mode for now)");
-  app.add_option("--frames", frames, "frames to run")->check(CLI::Range(1, 1000000));
+  bool headless = false;
+  bool mobile = false;
+  app.add_flag("--headless", headless, "run without a window at the fixed 1/60 s step");
+  app.add_option("--script", headlessOptions.script, "scenario file to run (headless)");
+  app.add_option("--frames", frames, "frames to run")->check(CLI::Range(1, 10000000));
   app.add_option("--seed", seed, "seed of the random draws");
-  app.add_option("--break-at", breakAt, "frame in which the tower's foot breaks");
+  app.add_option("--width", headlessOptions.width, "screen width")->check(CLI::Range(64, 16384));
+  app.add_option("--height", headlessOptions.height, "screen height")->check(CLI::Range(64, 16384));
+  app.add_flag("--mobile", mobile, "use the phone control scheme");
+  app.add_option("--break-at", breakAt, "demo: frame in which the towers lose their foot");
   CLI11_PARSE(app, argc, argv);
 
   Engine::Random::Seed(static_cast<std::uint32_t>(seed));
+  if (headless || !headlessOptions.script.empty()) {
+    headlessOptions.frames = frames;
+    return App::RunHeadless(headlessOptions);
+  }
   return RunDemo(frames, breakAt);
 }

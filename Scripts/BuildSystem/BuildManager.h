@@ -41,6 +41,9 @@ class BuildManager : public Engine::Component {
 
   void SetBlockPrefab(const BlockData& blockData);
   void ResetBlockPrefab() { blockPrefab = nullptr; }
+  // Places the chosen block at a cell if the cell is free, as a tap there
+  // would (the console's `place` goes through here too).
+  void TryPlaceBlock(Engine::vec3 position);
   // Unlinks a block from its neighbours on both sides.
   void RemoveNeighbors(const Engine::Ref<Engine::GameObject>& block);
 
@@ -73,7 +76,6 @@ class BuildManager : public Engine::Component {
   Engine::vec3 GetPositionBasedOnFace(Engine::GameObject& block, Engine::vec3 hitNormal) const;
   void ShowOutline(Engine::vec3 position);
   void ClearPreviousOutline();
-  void TryPlaceBlock(Engine::vec3 position);
   bool CanPlaceBlockAt(Engine::vec3 position) const;
   void PlaceBlock(Engine::vec3 position);
   void AlignBlockWithPlayer(Engine::GameObject& newBlock);

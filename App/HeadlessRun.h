@@ -1,0 +1,18 @@
+// Runs the game scene without a window at the fixed step: a scenario file, or a
+// number of frames. Returns the process exit code.
+#pragma once
+
+#include <string>
+
+namespace Quarrystead::App {
+
+struct HeadlessOptions {
+  std::string script;  // empty: just run `frames`
+  int frames = 600;
+  int width = 1280;
+  int height = 720;
+};
+
+int RunHeadless(const HeadlessOptions& options);
+
+}  // namespace Quarrystead::App

@@ -1,0 +1,102 @@
+// The game scene's objects and their editor values.
+#include "Scenes/GameScene.h"
+
+#include "Engine/Audio/AudioListener.h"
+#include "Engine/Physics/Layers.h"
+#include "Engine/UI/Image.h"
+#include "Engine/UI/RectTransform.h"
+#include "Scenes/BlockTemplates.h"
+#include "Scripts/Controller/FreeLookCamera.h"
+#include "Scripts/Demo/BlockHotkeys.h"
+
+namespace Quarrystead::Scenes {
+
+using Engine::vec2;
+using Engine::vec3;
+
+std::string AssetsFolder() { return std::string(QUARRY_SOURCE_DIR) + "/Assets"; }
+
+BuildSystem::BlockDataRef GameScene::Kind(const std::string& name) const {
+  const BlockKindData* k = FindKind(kinds, name);
+  return k ? blockDatas[std::size_t(k - kinds.data())] : nullptr;
+}
+
+namespace {
+
+Engine::Ref<Engine::GameObject> MakeView(Engine::Scene& scene, GameScene& g) {
+  auto view = scene.CreateGameObject("MainCamera");
+  view->SetTag("MainCamera");
+  const vec3 eye(0.5f, 3.1f, -5.5f);
+  view->transform().SetPositionAndRotation(eye, Engine::Math::LookRotation(vec3(0.5f, 1, 3) - eye));
+  g.camera = view->AddComponent<Engine::Camera>();
+  g.camera->isMain = true;
+  g.camera->fieldOfView = 65.0f;
+  view->AddComponent<Engine::AudioListener>();
+  view->AddComponent<FreeLookCamera>();
+  return view;
+}
+
+// The hold-to-break bar: a dark frame with a fill that grows from its centre.
+void MakeProgressBar(Engine::Scene& scene, GameScene& g) {
+  g.canvas = scene.CreateGameObject("Canvas")->AddComponent<Engine::Canvas>();
+  auto bar = Engine::RectTransform::Create(scene, "ProgressBar", g.canvas->rectTransform().Get());
+  bar->Set(vec2(0.5f), vec2(0.5f), vec2(0.5f), vec2(110, 14));
+  auto frame = bar->gameObject().AddComponent<Engine::Image>();
+  frame->color = {0.05f, 0.05f, 0.06f, 0.75f};
+  frame->raycastTarget = false;
+  auto fill = Engine::RectTransform::Create(scene, "ProgressBarFill", bar.Get());
+  fill->Set(vec2(0.5f), vec2(0.5f), vec2(0.5f), vec2(104, 8));
+  auto fillImage = fill->gameObject().AddComponent<Engine::Image>();
+  fillImage->color = {0.98f, 0.78f, 0.22f, 1.0f};
+  fillImage->raycastTarget = false;
+  fill->transform().SetLocalScale(vec3(0.0f));
+  bar->gameObject().SetActive(false);
+  g.manager->progressBar = bar->gameObject().Self();
+  g.manager->progressBarFill = fill->gameObject().Self();
+  g.manager->canvasRectTransform = g.canvas->rectTransform();
+}
+
+}  // namespace
+
+GameScene BuildGameScene(Engine::Scene& scene, const std::string& assets) {
+  GameScene g;
+  auto loaded = LoadBlockKinds(assets + "/blocks.json");
+  if (!loaded.error.empty()) {
+    g.error = loaded.error;
+    return g;
+  }
+  g.kinds = std::move(loaded.kinds);
+
+  MakeGround(scene);
+  auto view = MakeView(scene, g);
+
+  g.manager = scene.CreateGameObject("BuildManager")->AddComponent<BuildSystem::BuildManager>();
+  g.manager->placementLayer = Engine::LayerMask::GetMask({"Default", "Block"});
+  g.manager->maxPlacementDistance = 12.0f;
+  g.manager->blockHeight = 1.0f;
+  g.manager->playerCamera = view;
+  auto outline = std::make_shared<Engine::Template>();
+  outline->name = "Outline";
+  outline->scale = vec3(1.04f);
+  outline->build = [](Engine::GameObject& o) { o.SetTag("Outline"); };
+  g.manager->outlinePrefab = outline;
+  MakeProgressBar(scene, g);
+
+  const std::string sounds = assets + "/Sounds";
+  for (const BlockKindData& k : g.kinds) {
+    BlockKind kind{k.name, k.transparent, k.yaw,
+                   k.buildSound.empty() ? nullptr : LoadSoundRecord(sounds, k.buildSound, 0.9f, 1.1f, 1.0f),
+                   k.breakSound.empty() ? nullptr : LoadSoundRecord(sounds, k.breakSound, 0.85f, 1.15f, 1.0f)};
+    auto data = std::make_shared<BuildSystem::BlockData>();
+    data->blockPrefab = MakeBlockTemplate(kind);
+    data->blockIcon = k.texture;
+    g.blockDatas.push_back(data);
+  }
+  g.manager->SetBlockPrefab(*g.blockDatas.front());
+  auto hotkeys = scene.CreateGameObject("BlockHotkeys")->AddComponent<BlockHotkeys>();
+  hotkeys->buildManager = g.manager;
+  hotkeys->blockDatas = g.blockDatas;
+  return g;
+}
+
+}  // namespace Quarrystead::Scenes

@@ -1,0 +1,121 @@
+// Whole-game runs of the executable with scenario files: placing, holding to
+// break, the collapse that follows, and the dump and log that report it.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GameRun {
+  int exitCode = -1;
+  std::string log;  // standard error
+};
+
+class Scenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("quarry-scenario-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  GameRun Play(const std::string& script) {
+    const fs::path file = dir / "scenario.txt";
+    std::ofstream(file) << script;
+    const fs::path err = dir / "stderr.txt";
+    const std::string command = std::string("QUARRY_LOG_QUIET=0 SDL_AUDIODRIVER=dummy '") +
+                                QUARRY_EXE + "' --headless --width 800 --height 600 --script '" +
+                                file.string() + "' 2> '" + err.string() + "'";
+    GameRun r;
+    const int status = std::system(command.c_str());
+    r.exitCode = WEXITSTATUS(status);
+    std::ifstream in(err);
+    r.log.assign(std::istreambuf_iterator<char>(in), {});
+    return r;
+  }
+  nlohmann::json Dump(const std::string& name) {
+    std::ifstream in(dir / name);
+    return nlohmann::json::parse(in, nullptr, false);
+  }
+  static int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+  }
+  static int InState(const nlohmann::json& dump, const std::string& state) {
+    int n = 0;
+    for (const auto& b : dump["blocks"]) n += b["state"] == state;
+    return n;
+  }
+
+  fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(Scenario, AHeldFootBringsTheTowerDown) {
+  const GameRun r = Play(
+      "# a tower of three, seen straight on\n"
+      "teleport 0 1 0\n"
+      "look 0 0\n"
+      "place stone 0 1 3\n"
+      "place Brick 0 2 3\n"
+      "place STONE 0 3 3\n"
+      "frames 2\n"
+      "dump " + (dir / "built.json").string() + "\n"
+      "hold 400 300 1.1\n"
+      "dump " + (dir / "broken.json").string() + "\n"
+      "wait 3.5\n"
+      "dump " + (dir / "gone.json").string() + "\n");
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+
+  const auto built = Dump("built.json");
+  ASSERT_TRUE(built.is_object());
+  EXPECT_EQ(built["placedBlocks"], 3);
+  EXPECT_EQ(InState(built, "standing"), 3);
+  EXPECT_EQ(built["blocks"][1]["kind"], "Brick");
+  EXPECT_EQ(built["camera"]["position"], nlohmann::json({0.0, 1.0, 0.0}));
+
+  const auto broken = Dump("broken.json");
+  EXPECT_EQ(broken["placedBlocks"], 0);
+  EXPECT_EQ(InState(broken, "loose"), 2);  // the foot is gone, the rest falls
+  EXPECT_EQ(InState(broken, "standing"), 0);
+
+  EXPECT_TRUE(Dump("gone.json")["blocks"].empty());
+  EXPECT_EQ(Count(r.log, "[info] Block destroyed!"), 3);
+  EXPECT_EQ(Count(r.log, "[info] CheckAllNeighbors"), 1);
+  EXPECT_GE(Count(r.log, "[info] Block clicked: Stone"), 60);  // every aiming frame
+}
+
+TEST_F(Scenario, BadLinesStopTheRunWithTheirLineNumber) {
+  struct Case {
+    const char* script;
+    const char* message;
+  };
+  const Case cases[] = {{"frames 1\njump 3\n", "scenario.txt:2: unknown command 'jump'"},
+                        {"tap 10\n", "scenario.txt:1: malformed 'tap' command"},
+                        {"frames 1\n\nplace Cheese 0 1 0\n", "scenario.txt:3: unknown block kind 'Cheese'"}};
+  for (const Case& c : cases) {
+    const GameRun r = Play(c.script);
+    EXPECT_NE(r.exitCode, 0) << c.script;
+    EXPECT_NE(r.log.find(c.message), std::string::npos) << r.log;
+  }
+}
+
+TEST_F(Scenario, AnOccupiedCellIsRefusedWithAWarning) {
+  const GameRun r = Play("place Sand 2 1 -3\nplace Glass 2 1 -3\nframes 1\n");
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  EXPECT_EQ(Count(r.log, "[warning] Block cannot be placed at (2.00, 1.00, -3.00). There's "
+                         "already a block nearby."),
+            1);
+}
