@@ -287,6 +287,14 @@ TEST_F(MoverTest, ABlockDroppedOnItRestsOnItsHeadAndFallsWhenItWalksAway) {
   EXPECT_NEAR(pos().x, 3.0f, 0.05f);
 }
 
+TEST_F(MoverTest, ABlockBuiltWhereItStandsPushesItOutOnTop) {
+  Box(vec3(0.0f, kGroundTop + 0.5f, 0.0f), vec3(1.0f), "built");
+  Frames(10, vec3(0.0f));
+  EXPECT_NEAR(pos().x, 0.0f, 0.01f);
+  EXPECT_NEAR(pos().y, kStandY + 1.0f, 0.05f);
+  EXPECT_TRUE(cc->isGrounded());
+}
+
 TEST(MoverSettingsTest, BadValuesAreRefusedWithOneLineEach) {
   Scene scene;
   auto cc = scene.CreateGameObject("p")->AddComponent<CharacterController>();
