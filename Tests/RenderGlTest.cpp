@@ -111,6 +111,11 @@ TEST_F(RenderGl, RedCubeInFrontOfTheCameraOverTheSky) {
   p = Shot();
   EXPECT_EQ(p.AtScreen(1, 1), (Color32{0, 255, 0, 255}));
   EXPECT_TRUE(Reddish(p.AtScreen(kWidth / 2, kHeight / 2)));
+  // A clear background stays clear in a render texture (icons); the cube is opaque.
+  camera->backgroundColor = {0, 0, 0, 0};
+  p = Shot();
+  EXPECT_EQ(p.AtScreen(1, 1).a, 0);
+  EXPECT_EQ(p.AtScreen(kWidth / 2, kHeight / 2).a, 255);
 }
 
 TEST_F(RenderGl, GlassInFrontLetsTheBlockBehindShowThrough) {

@@ -271,6 +271,7 @@ GlRenderer::GpuTarget* GlRenderer::TargetFor(const RenderTexture& target) {
 }
 
 bool GlRenderer::BeginFrame(const FrameSetup& frame) {
+  drawingToTexture_ = frame.target != nullptr;
   if (frame.target != nullptr) {
     GpuTarget* t = TargetFor(*frame.target);
     if (t == nullptr) return false;
@@ -298,9 +299,11 @@ void GlRenderer::BeginView(const ViewSetup& view) {
   switch (view.clear) {
     case CameraClearFlags::Skybox:
     case CameraClearFlags::SolidColor: {
+      // A render texture keeps the colour's alpha (icons on a clear background);
+      // the window is always opaque.
       const vec4 c = view.clear == CameraClearFlags::Skybox
                          ? vec4(view.environment->skyHorizon, 1.0f)
-                         : vec4(vec3(view.clearColor), 1.0f);
+                         : vec4(vec3(view.clearColor), drawingToTexture_ ? view.clearColor.a : 1.0f);
       glClearColor(c.r, c.g, c.b, c.a);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       break;

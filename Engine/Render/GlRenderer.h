@@ -59,6 +59,7 @@ class GlRenderer : public Renderer {
   std::uint64_t frame_ = 0;
   std::uint64_t viewSerial_ = 0;
   int width_ = 0, height_ = 0;
+  bool drawingToTexture_ = false;
 };
 
 }  // namespace Engine
