@@ -118,6 +118,7 @@ Application::~Application() {
     SDL_DelEventWatch(&Application::EventWatch, this);
     gCurrent = nullptr;
   }
+  capture_.reset();
   renderer_.reset();  // while its context is current
   if (context_ != nullptr) SDL_GL_DeleteContext(context_);
   if (window_ != nullptr) {
@@ -249,9 +250,14 @@ Pixels Application::Capture(int width, int height) {
     return {};
   }
   const ScreenSize size = screen();
-  RenderTexture target(width > 0 ? width : size.width, height > 0 ? height : size.height);
-  if (!renderer_->Render(*scene_, &target)) return {};
-  return renderer_->ReadPixels(&target);
+  const int w = width > 0 ? width : size.width, h = height > 0 ? height : size.height;
+  // One target, reused: captures every frame (icon sheets) allocate nothing new.
+  if (!capture_)
+    capture_ = std::make_unique<RenderTexture>(w, h);
+  else
+    capture_->Resize(w, h);
+  if (!renderer_->Render(*scene_, capture_.get())) return {};
+  return renderer_->ReadPixels(capture_.get());
 }
 
 bool Application::Screenshot(const std::string& path, int width, int height) {

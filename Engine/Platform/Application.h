@@ -17,6 +17,7 @@ union SDL_Event;
 namespace Engine {
 
 class GlRenderer;
+class RenderTexture;
 class Scene;
 class SdlAudioDevice;
 class SdlInputSource;
@@ -106,6 +107,7 @@ class Application {
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   std::unique_ptr<GlRenderer> renderer_;
+  std::unique_ptr<RenderTexture> capture_;
   std::shared_ptr<SdlInputSource> input_;
   std::unique_ptr<SdlAudioDevice> audio_;
   Scene* scene_ = nullptr;
