@@ -44,9 +44,10 @@ class EnvVar {
   std::optional<std::string> old_;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
 // Mesa's drivers leak a little each time SDL unloads them with the last window.
-// Opening one window before the tests and keeping its GL libraries loaded for
-// the run keeps LeakSanitizer's report to our own code (and later windows open faster).
+// Under the sanitizers, one window opened before the tests keeps its GL
+// libraries loaded for the run, so LeakSanitizer reports only our own code.
 class KeepGlDriversLoaded : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -69,6 +70,7 @@ class KeepGlDriversLoaded : public ::testing::Environment {
 };
 [[maybe_unused]] const auto* const kKeepGlDrivers =
     ::testing::AddGlobalTestEnvironment(new KeepGlDriversLoaded);
+#endif
 
 Application::Settings Offscreen() {
   Application::Settings s;
