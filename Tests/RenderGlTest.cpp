@@ -135,25 +135,32 @@ TEST_F(RenderGl, GlassInFrontLetsTheBlockBehindShowThrough) {
 }
 
 TEST_F(RenderGl, BatchesRedrawWhatMovedJoinedOrLeftSinceTheLastFrame) {
-  auto red = Colour({0.9f, 0.1f, 0.1f, 1});
-  auto a = Cube({0, 0, 0}, red);
-  EXPECT_TRUE(Reddish(Shot().AtScreen(kWidth / 2, kHeight / 2)));
-  a->transform().SetPosition({1.6f, 0, 0});
-  // Enough new members to outgrow the buffer the batch had.
-  std::vector<Ref<MeshRenderer>> more;
-  for (int i = 0; i < 100; ++i) more.push_back(Cube({-30.0f - i, 0, 10}, red));
-  more.push_back(Cube({0, 1.4f, 0}, red));
-  Pixels p = Shot();
-  EXPECT_FALSE(Reddish(p.AtScreen(kWidth / 2, kHeight / 2)));
-  EXPECT_TRUE(Reddish(p.AtScreen(kWidth / 2 + 40, kHeight / 2)));
-  EXPECT_TRUE(Reddish(p.AtScreen(kWidth / 2, kHeight / 2 + 35)));
-  EXPECT_EQ(app->renderer().stats().opaqueDrawCalls, 1);
-  // The moved one leaves: the last member takes its slot.
-  scene.Destroy(a->gameObject());
-  scene.Step();
-  p = Shot();
-  EXPECT_FALSE(Reddish(p.AtScreen(kWidth / 2 + 40, kHeight / 2)));
-  EXPECT_TRUE(Reddish(p.AtScreen(kWidth / 2, kHeight / 2 + 35)));
+  // From the batch's kept buffer, and from this frame's in-view subset.
+  for (std::size_t cullFrom : {std::size_t{0}, std::size_t{1}}) {
+    SCOPED_TRACE(cullFrom);
+    app->renderer().cullFrom = cullFrom;
+    auto red = Colour({0.9f, 0.1f, 0.1f, 1});
+    auto a = Cube({0, 0, 0}, red);
+    EXPECT_TRUE(Reddish(Shot().AtScreen(kWidth / 2, kHeight / 2)));
+    a->transform().SetPosition({1.6f, 0, 0});
+    // Enough new members to outgrow the buffer the batch had.
+    std::vector<Ref<MeshRenderer>> more;
+    for (int i = 0; i < 100; ++i) more.push_back(Cube({-30.0f - i, 0, 10}, red));
+    more.push_back(Cube({0, 1.4f, 0}, red));
+    Pixels p = Shot();
+    EXPECT_FALSE(Reddish(p.AtScreen(kWidth / 2, kHeight / 2)));
+    EXPECT_TRUE(Reddish(p.AtScreen(kWidth / 2 + 40, kHeight / 2)));
+    EXPECT_TRUE(Reddish(p.AtScreen(kWidth / 2, kHeight / 2 + 35)));
+    EXPECT_EQ(app->renderer().stats().opaqueDrawCalls, 1);
+    // The moved one leaves: the last member takes its slot.
+    scene.Destroy(a->gameObject());
+    scene.Step();
+    p = Shot();
+    EXPECT_FALSE(Reddish(p.AtScreen(kWidth / 2 + 40, kHeight / 2)));
+    EXPECT_TRUE(Reddish(p.AtScreen(kWidth / 2, kHeight / 2 + 35)));
+    for (auto& r : more) scene.Destroy(r->gameObject());
+    scene.Step();
+  }
 }
 
 TEST_F(RenderGl, AMeshRebuiltAtRunTimeDrawsItsNewShape) {

@@ -63,7 +63,8 @@ struct RenderScene : ::testing::Test {
 }  // namespace
 
 TEST_F(RenderScene, OpaqueRenderersShareOneDrawPerMeshAndMaterial) {
-  for (int i = 0; i < 1000; ++i) Cube({i % 10, i / 100, 5 + (i / 10) % 10}, stone);
+  // A 10 x 10 x 10 block well inside the view.
+  for (int i = 0; i < 1000; ++i) Cube({i % 10 - 5, i / 100 - 5, 30 + (i / 10) % 10}, stone);
   ASSERT_TRUE(renderer.Render(scene));
   auto opaque = DrawsOf(Pass::Opaque);
   ASSERT_EQ(opaque.size(), 1u);
@@ -87,6 +88,32 @@ TEST_F(RenderScene, OpaqueRenderersShareOneDrawPerMeshAndMaterial) {
   // Sky first, then the three batches.
   EXPECT_EQ(renderer.draws().front().pass, Pass::Sky);
   EXPECT_EQ(renderer.stats().drawCalls, 4);
+}
+
+TEST_F(RenderScene, LargeBatchesDrawOnlyWhatIsInViewStillInOneDraw) {
+  renderer.cullFrom = 256;
+  for (int i = 0; i < 300; ++i) Cube({i % 10 - 5, (i / 10) % 10 - 5, 20 + i / 100}, stone);
+  for (int i = 0; i < 100; ++i) Cube({i % 10, 0, -20}, stone);  // behind the camera
+  for (int i = 0; i < 50; ++i) Cube({-200, 0, 10 + i}, stone);  // far to the left
+  // Its centre is past the left edge of the view (7.7 units out at this depth), its side is not.
+  Cube({-8, 0, 10}, stone);
+  auto ghost = Cube({0, 0, -5}, glass);  // see-through, behind
+  ASSERT_TRUE(renderer.Render(scene));
+  auto opaque = DrawsOf(Pass::Opaque);
+  ASSERT_EQ(opaque.size(), 1u);
+  EXPECT_EQ(opaque[0].count, 301u);
+  EXPECT_TRUE(DrawsOf(Pass::Transparent).empty());
+  EXPECT_EQ(renderer.stats().culled, 151u);
+
+  // Turned around, the ones behind come into view and the block goes out of it.
+  camera->transform().SetEulerAngles({0, 180, 0});
+  ASSERT_TRUE(renderer.Render(scene));
+  EXPECT_EQ(DrawsOf(Pass::Opaque)[0].count, 100u);
+  EXPECT_EQ(DrawsOf(Pass::Transparent).size(), 1u);
+  // Culling off: everything, from the batch's kept matrices.
+  renderer.cullFrom = 0;
+  ASSERT_TRUE(renderer.Render(scene));
+  EXPECT_EQ(DrawsOf(Pass::Opaque)[0].count, 451u);
 }
 
 TEST_F(RenderScene, BatchesFollowRenderersThatLeaveMoveOrStopDrawing) {

@@ -17,14 +17,18 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in mat4 aModel;  // per instance
 uniform mat4 uViewProjection;
+uniform vec3 uCameraPosition;
+uniform vec2 uFog;
 out vec3 vNormal;
 out vec2 vUv;
-out vec3 vWorld;
+out float vFog;
+// On a software rasteriser the cost is per vertex: keep this stage and its
+// outputs small (the fragment stage normalises, fog is one value).
 void main() {
   vec4 world = aModel * vec4(aPosition, 1.0);
-  vWorld = world.xyz;
-  vNormal = normalize(mat3(aModel) * aNormal);
+  vNormal = mat3(aModel) * aNormal;
   vUv = aUv;
+  vFog = smoothstep(uFog.x, uFog.y, distance(world.xyz, uCameraPosition)) * 0.85;
   gl_Position = uViewProjection * world;
 }
 )";
@@ -33,7 +37,7 @@ void main() {
 constexpr std::string_view kLitCommon = R"(#version 330 core
 in vec3 vNormal;
 in vec2 vUv;
-in vec3 vWorld;
+in float vFog;
 uniform sampler2D uTexture;
 uniform vec4 uColor;
 uniform vec2 uTextureScale;
@@ -43,8 +47,6 @@ uniform vec3 uAmbient;
 uniform vec3 uSkyZenith;
 uniform vec3 uSkyHorizon;
 uniform vec3 uGroundColor;
-uniform vec3 uCameraPosition;
-uniform vec2 uFog;
 uniform float _Contrast;
 uniform float _Alpha;
 out vec4 fragColor;
@@ -58,10 +60,7 @@ vec3 Light(vec3 n) {
   float sun = max(dot(n, -uSunDirection), 0.0);
   return ambient + uSunColor * sun * 0.62;
 }
-vec3 Fog(vec3 c) {
-  float d = distance(vWorld, uCameraPosition);
-  return mix(c, uSkyHorizon, smoothstep(uFog.x, uFog.y, d) * 0.85);
-}
+vec3 Fog(vec3 c) { return mix(c, uSkyHorizon, vFog); }
 vec4 Albedo() { return texture(uTexture, vUv * uTextureScale) * uColor; }
 vec3 Contrast(vec3 c) { return clamp((c - 0.5) * _Contrast + 0.5, 0.0, 1.0); }
 )";

@@ -19,6 +19,7 @@
 #include "Engine/UI/Text.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Engine {
 
@@ -86,11 +87,53 @@ bool Renderer::Render(Scene& scene, RenderTexture* target, Camera* camera) {
   return true;
 }
 
+bool Renderer::InView(const mat4& m, const Bounds& local) const {
+  // A sphere around the box, scaled by the largest axis of the matrix.
+  const vec3 c = vec3(m * vec4(local.center, 1.0f));
+  const float scale2 = std::max({glm::dot(vec3(m[0]), vec3(m[0])), glm::dot(vec3(m[1]), vec3(m[1])),
+                                 glm::dot(vec3(m[2]), vec3(m[2]))});
+  const float r = glm::length(local.extents) * std::sqrt(scale2);
+  for (const vec4& p : planes_)
+    if (glm::dot(vec3(p), c) + p.w < -r) return false;
+  return true;
+}
+
 void Renderer::DrawWorld(Scene& scene, const ViewSetup& view) {
   RenderWorld* world = RenderWorld::Find(scene);
   if (world == nullptr) return;
+  // Frustum planes from the rows of the view-projection (clip -w..w on each axis),
+  // normalised so that distances are in world units.
+  const mat4& vp = view.viewProjection;
+  auto row = [&](int i) { return vec4(vp[0][i], vp[1][i], vp[2][i], vp[3][i]); };
+  for (int axis = 0; axis < 3; ++axis) {
+    planes_[axis * 2] = row(3) + row(axis);
+    planes_[axis * 2 + 1] = row(3) - row(axis);
+  }
+  for (vec4& p : planes_) p /= std::max(glm::length(vec3(p)), 1e-20f);
+
   for (RenderBatch* b : world->batches()) {
     if (b->material->isTransparent() || b->matrices.empty()) continue;
+    if (cullFrom > 0 && b->matrices.size() >= cullFrom) {
+      matrixScratch_.clear();
+      const Bounds& local = b->mesh->bounds();
+      for (const mat4& m : b->matrices)
+        if (InView(m, local)) matrixScratch_.push_back(m);
+      stats_.culled += b->matrices.size() - matrixScratch_.size();
+      if (matrixScratch_.empty()) continue;
+      if (matrixScratch_.size() < b->matrices.size()) {
+        // Part in view: this frame's subset (the kept buffer catches up when all is seen).
+        MeshDraw d;
+        d.mesh = b->mesh.get();
+        d.material = b->material.get();
+        d.matrices = matrixScratch_.data();
+        d.count = matrixScratch_.size();
+        DrawMesh(d);
+        ++stats_.opaqueDrawCalls;
+        ++stats_.drawCalls;
+        stats_.instances += d.count;
+        continue;
+      }
+    }
     MeshDraw d;
     d.mesh = b->mesh.get();
     d.material = b->material.get();
@@ -121,6 +164,10 @@ void Renderer::DrawTransparent(Scene& scene, const ViewSetup& view) {
     const RenderBatch& b = *batches[bi];
     if (!b.material->isTransparent()) continue;
     for (std::uint32_t i = 0; i < b.matrices.size(); ++i) {
+      if (cullFrom > 0 && !InView(b.matrices[i], b.mesh->bounds())) {
+        ++stats_.culled;
+        continue;
+      }
       const vec4 centre = b.matrices[i] * vec4(b.mesh->bounds().center, 1.0f);
       sortScratch_.push_back({glm::dot(depthRow, centre), bi, i});
     }

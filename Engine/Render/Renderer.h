@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Engine/Math/Math.h"
+#include "Engine/Physics/Collider.h"  // Bounds
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/Pixels.h"
 
@@ -43,6 +44,7 @@ struct RenderStats {
   int transparentDrawCalls = 0;
   int uiDrawCalls = 0;
   std::size_t instances = 0;  // mesh instances drawn
+  std::size_t culled = 0;     // instances left out as outside the view
   std::size_t uiQuads = 0;
 };
 
@@ -88,6 +90,10 @@ class Renderer {
   virtual ~Renderer() = default;
 
   Environment environment;
+  // Batches of at least `cullFrom` instances draw only those inside the view
+  // (the cost of a software rasteriser is per vertex); smaller ones draw whole
+  // from their kept buffers. 0 turns culling off.
+  std::size_t cullFrom = 256;
 
   // The window's size in pixels (drawing with no target goes there). When it
   // is not set, the screen size of the scene's Input is used.
@@ -115,6 +121,7 @@ class Renderer {
 
  private:
   void DrawWorld(Scene& scene, const ViewSetup& view);
+  bool InView(const mat4& model, const Bounds& local) const;
   void DrawTransparent(Scene& scene, const ViewSetup& view);
   void DrawCanvases(Scene& scene, int width, int height);
   void FlushUi(const Texture* texture, int width, int height);
@@ -128,6 +135,7 @@ class Renderer {
     std::uint32_t index;
   };
   std::vector<SortItem> sortScratch_;
+  vec4 planes_[6];  // the view's frustum, inside where dot(plane, (p, 1)) >= -radius
   std::vector<mat4> matrixScratch_;
   std::vector<UiVertex> uiScratch_;
   std::unordered_set<std::string> missingSprites_;
