@@ -17,18 +17,16 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in mat4 aModel;  // per instance
 uniform mat4 uViewProjection;
-uniform vec3 uCameraPosition;
-uniform vec2 uFog;
 out vec3 vNormal;
 out vec2 vUv;
-out float vFog;
-// On a software rasteriser the cost is per vertex: keep this stage and its
-// outputs small (the fragment stage normalises, fog is one value).
+out vec3 vWorld;
+// On a software rasteriser the cost is per vertex: keep this stage small (the
+// fragment stage normalises). Fog stays per pixel, for the large ground plane.
 void main() {
   vec4 world = aModel * vec4(aPosition, 1.0);
+  vWorld = world.xyz;
   vNormal = mat3(aModel) * aNormal;
   vUv = aUv;
-  vFog = smoothstep(uFog.x, uFog.y, distance(world.xyz, uCameraPosition)) * 0.85;
   gl_Position = uViewProjection * world;
 }
 )";
@@ -37,7 +35,7 @@ void main() {
 constexpr std::string_view kLitCommon = R"(#version 330 core
 in vec3 vNormal;
 in vec2 vUv;
-in float vFog;
+in vec3 vWorld;
 uniform sampler2D uTexture;
 uniform vec4 uColor;
 uniform vec2 uTextureScale;
@@ -47,6 +45,8 @@ uniform vec3 uAmbient;
 uniform vec3 uSkyZenith;
 uniform vec3 uSkyHorizon;
 uniform vec3 uGroundColor;
+uniform vec3 uCameraPosition;
+uniform vec2 uFog;
 uniform float _Contrast;
 uniform float _Alpha;
 out vec4 fragColor;
@@ -60,7 +60,9 @@ vec3 Light(vec3 n) {
   float sun = max(dot(n, -uSunDirection), 0.0);
   return ambient + uSunColor * sun * 0.62;
 }
-vec3 Fog(vec3 c) { return mix(c, uSkyHorizon, vFog); }
+vec3 Fog(vec3 c) {
+  return mix(c, uSkyHorizon, smoothstep(uFog.x, uFog.y, distance(vWorld, uCameraPosition)) * 0.85);
+}
 vec4 Albedo() { return texture(uTexture, vUv * uTextureScale) * uColor; }
 vec3 Contrast(vec3 c) { return clamp((c - 0.5) * _Contrast + 0.5, 0.0, 1.0); }
 )";
