@@ -331,6 +331,23 @@ TEST_F(RenderScene, CanvasesDrawLastInTheOrderPointerHitsCallTopmost) {
   EXPECT_EQ(ui[1].count, 2u);
   EXPECT_EQ(ui[2].count, 1u);
   EXPECT_EQ(renderer.draws().back().pass, Pass::Ui);
+
+  // A canvas sorted higher draws over one made later; equal orders go by creation.
+  auto sprite = Texture::FromPixels(Pixels(2, 2, {9, 9, 9, 255}));
+  Texture::Register("render-test-top", sprite);
+  auto top = scene.CreateGameObject("Top")->AddComponent<Canvas>();
+  top->sortingOrder = 1;
+  auto topImage = RectTransform::Create(scene, "TopImage", top->rectTransform().Get());
+  topImage->gameObject().AddComponent<Image>()->sprite = "render-test-top";
+  auto later = scene.CreateGameObject("Later")->AddComponent<Canvas>();
+  RectTransform::Create(scene, "LaterImage", later->rectTransform().Get())
+      ->gameObject().AddComponent<Image>();
+  ASSERT_TRUE(renderer.Render(scene));
+  ui = DrawsOf(Pass::Ui);
+  ASSERT_EQ(ui.size(), 4u);  // the later canvas's white quad joins the icon's run
+  EXPECT_EQ(ui[2].count, 2u);
+  EXPECT_EQ(ui[3].texture, sprite.get());
+  Texture::Register("render-test-top", nullptr);
 }
 
 TEST(RenderText, GlyphsLieInsideTheRectangleOnTheSideTheAlignmentNames) {
