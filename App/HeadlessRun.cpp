@@ -4,6 +4,7 @@
 #include "App/Scenario.h"
 #include "Engine/Audio/OfflineAudioDevice.h"
 #include "Engine/Input/Input.h"
+#include "Engine/Platform/Application.h"
 #include "Engine/UI/EventSystem.h"
 #include "Scenes/GameScene.h"
 
@@ -27,13 +28,39 @@ int RunHeadless(const HeadlessOptions& options) {
     std::fprintf(stderr, "%s\n", game.error.c_str());
     return 1;
   }
+  // Pictures come from an off-screen GL context made on first use; it draws
+  // only when asked, and the scenario keeps its own input.
+  std::unique_ptr<Engine::Application> camera;
+  auto screenshot = [&](const std::string& path) {
+    if (!camera) {
+      Engine::Application::Settings s;
+      s.width = options.width;
+      s.height = options.height;
+      s.offscreen = true;
+      s.audio = false;
+      auto draw = scene.onDraw;
+      camera = Engine::Application::Create(s);
+      if (!camera) return false;
+      camera->Attach(scene, input);
+      input.SetSource(script);
+      scene.onDraw = draw;
+    }
+    return camera->Screenshot(path);
+  };
+  bool ok = true;
   if (options.script.empty()) {
     scene.Step(options.frames);
-    return 0;
+  } else {
+    ScenarioContext ctx{scene, *script, game, screenshot};
+    ScenarioRunner runner(ctx);
+    ok = runner.RunFile(options.script);
   }
-  ScenarioContext ctx{scene, *script, game};
-  ScenarioRunner runner(ctx);
-  return runner.RunFile(options.script) ? 0 : 1;
+  if (ok && !options.screenshot.empty()) {
+    ok = screenshot(options.screenshot);
+    if (ok) std::fprintf(stderr, "[info] screenshot written to %s\n", options.screenshot.c_str());
+  }
+  if (camera) camera->Detach();
+  return ok ? 0 : 1;
 }
 
 }  // namespace Quarrystead::App

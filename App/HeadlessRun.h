@@ -11,6 +11,7 @@ struct HeadlessOptions {
   int frames = 600;
   int width = 1280;
   int height = 720;
+  std::string screenshot;  // written at the end of the run
 };
 
 int RunHeadless(const HeadlessOptions& options);

@@ -5,6 +5,9 @@
 #include "Engine/Core/GameObject.h"
 #include "Engine/Physics/BoxCollider.h"
 #include "Engine/Physics/Rigidbody.h"
+#include "Engine/Render/Material.h"
+#include "Engine/Render/Mesh.h"
+#include "Engine/Render/MeshRenderer.h"
 #include "Scripts/BuildSystem/Block.h"
 
 #include <filesystem>
@@ -27,16 +30,31 @@ Engine::TemplateRef MakeBlockTemplate(const BlockKind& kind) {
     block->isTransparent = kind.isTransparent;
     block->buildSound = kind.buildSound;
     block->breakSound = kind.breakSound;
+    if (kind.material) {
+      auto look = o.AddComponent<Engine::MeshRenderer>();
+      look->SetMesh(Engine::Mesh::Cube());
+      look->SetSharedMaterial(kind.material);
+    }
   };
   return t;
 }
 
-Engine::Ref<Engine::GameObject> MakeGround(Engine::Scene& scene, float size) {
+Engine::Ref<Engine::GameObject> MakeGround(Engine::Scene& scene, float size,
+                                           std::shared_ptr<Engine::Material> material) {
   auto ground = scene.CreateGameObject("Ground");
   ground->SetTag("Plane");
   ground->transform().SetPosition(Engine::vec3(0, 0, 0));
   auto box = ground->AddComponent<Engine::BoxCollider>();
   box->SetSize(Engine::vec3(size, 1.0f, size));
+  if (material) {
+    auto surface = scene.CreateGameObject("GroundSurface", &ground->transform());
+    surface->transform().SetLocalPosition(Engine::vec3(0, 0.5f, 0));
+    surface->transform().SetLocalScale(Engine::vec3(size, 1.0f, size));
+    material->SetTextureScale(Engine::vec2(size));
+    auto look = surface->AddComponent<Engine::MeshRenderer>();
+    look->SetMesh(Engine::Mesh::Plane());
+    look->SetSharedMaterial(material);
+  }
   return ground;
 }
 

@@ -6,7 +6,13 @@
 #include "Engine/Core/Template.h"
 #include "Scripts/SoundObject.h"
 
+#include <memory>
+
 #include <string>
+
+namespace Engine {
+class Material;
+}
 
 namespace Quarrystead::Scenes {
 
@@ -18,13 +24,17 @@ struct BlockKind {
   float yaw = 0.0f;  // the template's own turn about +y
   SoundObjectRef buildSound;
   SoundObjectRef breakSound;
+  // How it looks; none draws nothing (tests and tools).
+  std::shared_ptr<Engine::Material> material;
 };
 
 Engine::TemplateRef MakeBlockTemplate(const BlockKind& kind);
 
 // A wide ground box tagged "Plane" whose top surface is at y = 0.5, so a block
 // standing on it sits at y = 1 and counts as touching the ground.
-Engine::Ref<Engine::GameObject> MakeGround(Engine::Scene& scene, float size = 200.0f);
+// With a material, its top surface is drawn with it, the texture repeating once a unit.
+Engine::Ref<Engine::GameObject> MakeGround(Engine::Scene& scene, float size = 200.0f,
+                                           std::shared_ptr<Engine::Material> material = nullptr);
 
 // Loads WAV clips `stem_0`, `stem_1`, ... from a folder into one sound record.
 SoundObjectRef LoadSoundRecord(const std::string& folder, const std::string& stem, float minPitch,

@@ -3,6 +3,11 @@
 
 #include "Engine/Audio/AudioListener.h"
 #include "Engine/Physics/Layers.h"
+#include "Engine/Render/Light.h"
+#include "Engine/Render/Material.h"
+#include "Engine/Render/Mesh.h"
+#include "Engine/Render/MeshRenderer.h"
+#include "Engine/Render/Texture.h"
 #include "Engine/UI/Image.h"
 #include "Engine/UI/RectTransform.h"
 #include "Scenes/BlockTemplates.h"
@@ -22,6 +27,29 @@ BuildSystem::BlockDataRef GameScene::Kind(const std::string& name) const {
 }
 
 namespace {
+
+std::shared_ptr<Engine::Material> TexturedMaterial(const std::string& assets, const std::string& name,
+                                                   const char* shader, Engine::vec4 color) {
+  auto m = std::make_shared<Engine::Material>(shader, name);
+  m->SetColor(color);
+  if (auto t = Engine::Texture::LoadPng(assets + "/Textures/" + name + ".png")) m->SetMainTexture(t);
+  return m;
+}
+
+std::shared_ptr<Engine::Material> BlockMaterial(const std::string& assets, const BlockKindData& k) {
+  auto m = TexturedMaterial(assets, k.texture,
+                            k.transparent ? Engine::Shaders::kIncreaseContrastTransparent
+                                          : Engine::Shaders::kLit,
+                            k.color);
+  if (k.transparent) m->SetFloat("_Alpha", k.color.a);
+  return m;
+}
+
+void MakeSun(Engine::Scene& scene) {
+  auto sun = scene.CreateGameObject("Sun");
+  sun->transform().SetRotation(Engine::Math::Euler(50, -35, 0));
+  sun->AddComponent<Engine::Light>();
+}
 
 Engine::Ref<Engine::GameObject> MakeView(Engine::Scene& scene, GameScene& g) {
   auto view = scene.CreateGameObject("MainCamera");
@@ -67,7 +95,9 @@ GameScene BuildGameScene(Engine::Scene& scene, const std::string& assets) {
   }
   g.kinds = std::move(loaded.kinds);
 
-  MakeGround(scene);
+  MakeGround(scene, 200.0f,
+             TexturedMaterial(assets, "ground", Engine::Shaders::kLit, Engine::vec4(1.0f)));
+  MakeSun(scene);
   auto view = MakeView(scene, g);
 
   g.manager = scene.CreateGameObject("BuildManager")->AddComponent<BuildSystem::BuildManager>();
@@ -78,7 +108,14 @@ GameScene BuildGameScene(Engine::Scene& scene, const std::string& assets) {
   auto outline = std::make_shared<Engine::Template>();
   outline->name = "Outline";
   outline->scale = vec3(1.04f);
-  outline->build = [](Engine::GameObject& o) { o.SetTag("Outline"); };
+  auto outlineLook = std::make_shared<Engine::Material>(Engine::Shaders::kUnlitColor, "Outline");
+  outlineLook->SetColor({0.08f, 0.08f, 0.1f, 1.0f});
+  outline->build = [outlineLook](Engine::GameObject& o) {
+    o.SetTag("Outline");
+    auto look = o.AddComponent<Engine::MeshRenderer>();
+    look->SetMesh(Engine::Mesh::WireCube());
+    look->SetSharedMaterial(outlineLook);
+  };
   g.manager->outlinePrefab = outline;
   MakeProgressBar(scene, g);
 
@@ -86,7 +123,8 @@ GameScene BuildGameScene(Engine::Scene& scene, const std::string& assets) {
   for (const BlockKindData& k : g.kinds) {
     BlockKind kind{k.name, k.transparent, k.yaw,
                    k.buildSound.empty() ? nullptr : LoadSoundRecord(sounds, k.buildSound, 0.9f, 1.1f, 1.0f),
-                   k.breakSound.empty() ? nullptr : LoadSoundRecord(sounds, k.breakSound, 0.85f, 1.15f, 1.0f)};
+                   k.breakSound.empty() ? nullptr : LoadSoundRecord(sounds, k.breakSound, 0.85f, 1.15f, 1.0f),
+                   BlockMaterial(assets, k)};
     auto data = std::make_shared<BuildSystem::BlockData>();
     data->blockPrefab = MakeBlockTemplate(kind);
     data->blockIcon = k.texture;

@@ -156,6 +156,8 @@ void Block::ReleaseReferences() {
   neighboringBlocks.Clear();
   allBlocksInStructure = StructureSet();
   rb.Reset();
+  // Shared walks hold blocks too; none may outlive their scene.
+  sharedWalks_.byMark.clear();
 }
 
 // ---------------------------------------------------------------- breaking

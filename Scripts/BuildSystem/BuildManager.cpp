@@ -27,6 +27,18 @@ Ref<BuildManager> BuildManager::Instance;
 
 void BuildManager::Awake() { Instance = Self<BuildManager>(); }
 
+void BuildManager::ReleaseReferences() {
+  // The scene is going: let go of its objects, and of the instance itself once
+  // it is this one, so nothing of the scene outlives it.
+  placedBlocks = PlacedBlockList();
+  blockBeingBroken.Reset();
+  playerCamera.Reset();
+  progressBar.Reset();
+  progressBarFill.Reset();
+  canvasRectTransform.Reset();
+  if (Instance.Is(this)) Instance.Reset();
+}
+
 float BuildManager::Now() const { return static_cast<float>(time().time); }
 
 void BuildManager::SetBlockPrefab(const BlockData& blockData) { blockPrefab = blockData.blockPrefab; }

@@ -1,0 +1,19 @@
+// Runs the game in a window: real input, sound and pictures at the screen's pace.
+#pragma once
+
+#include <string>
+
+namespace Quarrystead::App {
+
+struct WindowOptions {
+  int width = 1280;
+  int height = 720;
+  bool mobile = false;
+  int frames = -1;         // -1: until the window closes
+  std::string screenshot;  // written after `frames` frames, then the game ends
+};
+
+// The exit code; -1 when no window could be opened (no display, no GL).
+int RunWindow(const WindowOptions& options);
+
+}  // namespace Quarrystead::App
