@@ -1,7 +1,6 @@
-// Application: the window (SDL2, resizable, F11 for fullscreen), its GL context
-// and renderer, the frame loop at a target rate or vertical sync, the platform
-// kind and the screen size. Attach a scene and it polls input, plays audio and
-// draws that scene every frame.
+// Application: the SDL2 window (resizable, F11 for fullscreen) with its GL context
+// and renderer, the frame loop (target rate or vertical sync), platform kind and
+// screen size. An attached scene gets its input, audio and drawing from it.
 #pragma once
 
 #include "Engine/Input/Input.h"
