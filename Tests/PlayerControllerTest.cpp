@@ -150,6 +150,11 @@ TEST(PlayerLook, PitchStaysWithinStraightUpAndStraightDown_AndTheBodyTurns) {
                               Engine::Math::kRight), 0.0f, 1e-5f);
     EXPECT_NEAR(w.player->transform().up().y, 1.0f, 1e-5f);
   }
+  // A finger held still turns nothing more.
+  const float yaw = w.yaw();
+  w.Step(5);
+  EXPECT_NEAR(w.yaw(), yaw, 1e-4f);
+  EXPECT_NEAR(w.player->pitch(), -60.0f, 1e-3f);
   // Straight down means the camera looks at the ground.
   w.script->MoveFinger(w.next(), 1, {580, 0});
   w.Step(1);

@@ -27,7 +27,7 @@ void ButtonScale::Start() {
 
 void ButtonScale::OnEnable() {
   // Puts back a control that was hidden mid-animation or while held.
-  if (false)
+  if (glm::dot(originalScale, originalScale) >= 9.9999994e-11f)
     transform().SetLocalScale(originalScale);
 }
 
