@@ -102,8 +102,34 @@ TEST_F(RenderScene, LargeBatchesDrawOnlyWhatIsInViewStillInOneDraw) {
   auto opaque = DrawsOf(Pass::Opaque);
   ASSERT_EQ(opaque.size(), 1u);
   EXPECT_EQ(opaque[0].count, 301u);
+  EXPECT_FALSE(opaque[0].kept);
   EXPECT_TRUE(DrawsOf(Pass::Transparent).empty());
   EXPECT_EQ(renderer.stats().culled, 151u);
+
+  // A batch wholly in view draws from its kept matrices; one wholly out, not at all.
+  auto brick = std::make_shared<Material>(Shaders::kLit, "Brick");
+  auto sand = std::make_shared<Material>(Shaders::kLit, "Sand");
+  for (int i = 0; i < 300; ++i) {
+    Cube({i % 10 - 5, i / 10 % 10 - 5, 60 + i / 100}, brick);
+    Cube({i % 10, 0, -40 - i / 10}, sand);
+  }
+  ASSERT_TRUE(renderer.Render(scene));
+  opaque = DrawsOf(Pass::Opaque);
+  ASSERT_EQ(opaque.size(), 2u);
+  EXPECT_EQ(opaque[1].material, brick.get());
+  EXPECT_EQ(opaque[1].count, 300u);
+  EXPECT_TRUE(opaque[1].kept);
+  EXPECT_EQ(renderer.stats().culled, 451u);
+  // Moving one out of view makes the batch cross the edge: a subset this frame.
+  scene.FindObjectsOfType<MeshRenderer>().back()->transform().SetPosition({0, 0, 50});
+  ASSERT_TRUE(renderer.Render(scene));
+  opaque = DrawsOf(Pass::Opaque);
+  ASSERT_EQ(opaque.size(), 3u);
+  EXPECT_EQ(opaque[2].material, sand.get());
+  EXPECT_EQ(opaque[2].count, 1u);
+  for (auto& r : scene.FindObjectsOfType<MeshRenderer>())
+    if (r->sharedMaterial() == brick || r->sharedMaterial() == sand) scene.Destroy(r->gameObject());
+  scene.Step();
 
   // Turned around, the ones behind come into view and the block goes out of it.
   camera->transform().SetEulerAngles({0, 180, 0});

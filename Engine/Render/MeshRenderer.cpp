@@ -9,6 +9,7 @@
 #include "Engine/Render/RenderWorld.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 namespace Engine {
@@ -28,6 +29,13 @@ void RenderBatch::MarkDirty(std::size_t index) {
   ++version;
   dirtyLo = std::min(dirtyLo, index);
   dirtyHi = std::max(dirtyHi, index + 1);
+}
+
+vec4 RenderBatch::Sphere(const mat4& m, vec3 localCenter, vec3 localExtents) {
+  const vec3 c = vec3(m * vec4(localCenter, 1.0f));
+  const float scale2 = std::max({glm::dot(vec3(m[0]), vec3(m[0])), glm::dot(vec3(m[1]), vec3(m[1])),
+                                 glm::dot(vec3(m[2]), vec3(m[2]))});
+  return vec4(c, glm::length(localExtents) * std::sqrt(scale2));
 }
 
 void RenderBatch::ClearDirty() {
@@ -69,6 +77,8 @@ void RenderWorld::Add(MeshRenderer& r) {
   r.index_ = b.members.size();
   b.members.push_back(&r);
   b.matrices.push_back(r.transform().localToWorldMatrix());
+  const Bounds& local = b.mesh->bounds();
+  b.spheres.push_back(RenderBatch::Sphere(b.matrices.back(), local.center, local.extents));
   b.MarkDirty(r.index_);
   ++renderers_;
 }
@@ -80,6 +90,7 @@ void RenderWorld::Remove(MeshRenderer& r) {
   if (i != last) {
     b.members[i] = b.members[last];
     b.matrices[i] = b.matrices[last];
+    b.spheres[i] = b.spheres[last];
     b.members[i]->index_ = i;
     b.MarkDirty(i);
   } else {
@@ -87,6 +98,7 @@ void RenderWorld::Remove(MeshRenderer& r) {
   }
   b.members.pop_back();
   b.matrices.pop_back();
+  b.spheres.pop_back();
   r.world_ = nullptr;
   r.batch_ = nullptr;
   --renderers_;
@@ -100,6 +112,8 @@ void RenderWorld::Remove(MeshRenderer& r) {
 void RenderWorld::Moved(MeshRenderer& r) {
   RenderBatch& b = *r.batch_;
   b.matrices[r.index_] = r.transform().localToWorldMatrix();
+  const Bounds& local = b.mesh->bounds();
+  b.spheres[r.index_] = RenderBatch::Sphere(b.matrices[r.index_], local.center, local.extents);
   b.MarkDirty(r.index_);
 }
 

@@ -22,6 +22,7 @@ void NullRenderer::DrawMesh(const MeshDraw& d) {
   r.mesh = d.mesh;
   r.material = d.material;
   r.count = d.count;
+  r.kept = d.batchSerial != 0;
   if (d.transparent)
     for (std::size_t i = 0; i < d.count; ++i) r.positions.push_back(vec3(d.matrices[i][3]));
   draws_.push_back(std::move(r));

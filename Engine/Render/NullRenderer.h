@@ -17,6 +17,7 @@ class NullRenderer : public Renderer {
     const Material* material = nullptr;
     const Texture* texture = nullptr;  // UI draws
     std::size_t count = 0;             // instances, or UI quads
+    bool kept = false;                 // from a batch's kept matrices (not a per-frame subset)
     // See-through draws: each instance's position, in drawing order.
     std::vector<vec3> positions;
   };

@@ -26,6 +26,11 @@ struct RenderBatch {
   std::shared_ptr<Material> material;
   std::vector<MeshRenderer*> members;
   std::vector<mat4> matrices;  // one per member, same order
+  // Per member: a world sphere around its mesh (centre, radius), for culling.
+  std::vector<vec4> spheres;
+  // The box around every sphere, as of version `boundsVersion` (see Renderer).
+  vec3 boundsMin{0.0f}, boundsMax{0.0f};
+  std::uint64_t boundsVersion = 0;
 
   // Bumped whenever a matrix changes or a member joins or leaves.
   std::uint64_t version = 1;
@@ -36,6 +41,8 @@ struct RenderBatch {
   std::size_t dirtyHi = 0;
 
   void MarkDirty(std::size_t index);
+  // A sphere around a box of mesh space placed by `model`.
+  static vec4 Sphere(const mat4& model, vec3 localCenter, vec3 localExtents);
   // Called once every copy has caught up (after a frame is drawn).
   void ClearDirty();
 };

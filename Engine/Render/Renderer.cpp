@@ -87,15 +87,23 @@ bool Renderer::Render(Scene& scene, RenderTexture* target, Camera* camera) {
   return true;
 }
 
-bool Renderer::InView(const mat4& m, const Bounds& local) const {
-  // A sphere around the box, scaled by the largest axis of the matrix.
-  const vec3 c = vec3(m * vec4(local.center, 1.0f));
-  const float scale2 = std::max({glm::dot(vec3(m[0]), vec3(m[0])), glm::dot(vec3(m[1]), vec3(m[1])),
-                                 glm::dot(vec3(m[2]), vec3(m[2]))});
-  const float r = glm::length(local.extents) * std::sqrt(scale2);
+bool Renderer::InView(const vec4& sphere) const {
   for (const vec4& p : planes_)
-    if (glm::dot(vec3(p), c) + p.w < -r) return false;
+    if (glm::dot(vec3(p), vec3(sphere)) + p.w < -sphere.w) return false;
   return true;
+}
+
+// -1 wholly outside the view, 1 wholly inside, 0 across its edge.
+int Renderer::BoxInView(vec3 lo, vec3 hi) const {
+  bool across = false;
+  for (const vec4& p : planes_) {
+    const vec3 n(p);
+    const vec3 far = glm::mix(lo, hi, glm::step(vec3(0.0f), n));   // most inside corner
+    const vec3 near = glm::mix(hi, lo, glm::step(vec3(0.0f), n));  // most outside corner
+    if (glm::dot(n, far) + p.w < 0.0f) return -1;
+    if (glm::dot(n, near) + p.w < 0.0f) across = true;
+  }
+  return across ? 0 : 1;
 }
 
 void Renderer::DrawWorld(Scene& scene, const ViewSetup& view) {
@@ -114,13 +122,29 @@ void Renderer::DrawWorld(Scene& scene, const ViewSetup& view) {
   for (RenderBatch* b : world->batches()) {
     if (b->material->isTransparent() || b->matrices.empty()) continue;
     if (cullFrom > 0 && b->matrices.size() >= cullFrom) {
+      if (b->boundsVersion != b->version) {
+        // Recomputed only after a change: a standing world pays nothing here.
+        b->boundsVersion = b->version;
+        vec3 lo(1e30f), hi(-1e30f);
+        for (const vec4& sp : b->spheres) {
+          lo = glm::min(lo, vec3(sp) - sp.w);
+          hi = glm::max(hi, vec3(sp) + sp.w);
+        }
+        b->boundsMin = lo;
+        b->boundsMax = hi;
+      }
+      const int whole = BoxInView(b->boundsMin, b->boundsMax);
+      if (whole < 0) {
+        stats_.culled += b->matrices.size();
+        continue;
+      }
       matrixScratch_.clear();
-      const Bounds& local = b->mesh->bounds();
-      for (const mat4& m : b->matrices)
-        if (InView(m, local)) matrixScratch_.push_back(m);
-      stats_.culled += b->matrices.size() - matrixScratch_.size();
-      if (matrixScratch_.empty()) continue;
-      if (matrixScratch_.size() < b->matrices.size()) {
+      if (whole == 0)
+        for (std::size_t i = 0; i < b->matrices.size(); ++i)
+          if (InView(b->spheres[i])) matrixScratch_.push_back(b->matrices[i]);
+      stats_.culled += whole == 0 ? b->matrices.size() - matrixScratch_.size() : 0;
+      if (whole == 0 && matrixScratch_.empty()) continue;
+      if (whole == 0 && matrixScratch_.size() < b->matrices.size()) {
         // Part in view: this frame's subset (the kept buffer catches up when all is seen).
         MeshDraw d;
         d.mesh = b->mesh.get();
@@ -164,7 +188,7 @@ void Renderer::DrawTransparent(Scene& scene, const ViewSetup& view) {
     const RenderBatch& b = *batches[bi];
     if (!b.material->isTransparent()) continue;
     for (std::uint32_t i = 0; i < b.matrices.size(); ++i) {
-      if (cullFrom > 0 && !InView(b.matrices[i], b.mesh->bounds())) {
+      if (cullFrom > 0 && !InView(b.spheres[i])) {
         ++stats_.culled;
         continue;
       }

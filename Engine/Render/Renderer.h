@@ -4,7 +4,6 @@
 #pragma once
 
 #include "Engine/Math/Math.h"
-#include "Engine/Physics/Collider.h"  // Bounds
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/Pixels.h"
 
@@ -121,7 +120,8 @@ class Renderer {
 
  private:
   void DrawWorld(Scene& scene, const ViewSetup& view);
-  bool InView(const mat4& model, const Bounds& local) const;
+  bool InView(const vec4& sphere) const;
+  int BoxInView(vec3 lo, vec3 hi) const;
   void DrawTransparent(Scene& scene, const ViewSetup& view);
   void DrawCanvases(Scene& scene, int width, int height);
   void FlushUi(const Texture* texture, int width, int height);
