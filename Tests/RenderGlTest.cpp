@@ -229,6 +229,11 @@ TEST_F(RenderGl, ImagesAndTextCoverTheirRectanglesOverTheWorld) {
     }
   EXPECT_GT(inside, 60);
   EXPECT_EQ(outside, 0);
+  // A capture at twice the screen size shows the same layout, scaled.
+  const Pixels big = app->Capture(kWidth * 2, kHeight * 2);
+  EXPECT_EQ(big.AtScreen(2 * 61, 2 * 41), (Color32{0, 0, 255, 255}));
+  EXPECT_EQ(big.AtScreen(2 * 99, 2 * 69), (Color32{0, 0, 255, 255}));
+  EXPECT_NE(big.AtScreen(2 * 101, 2 * 50), (Color32{0, 0, 255, 255}));
 }
 
 TEST_F(RenderGl, TexturedBlocksOnGroundUnderTheSkyLookRight) {

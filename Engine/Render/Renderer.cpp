@@ -82,7 +82,13 @@ bool Renderer::Render(Scene& scene, RenderTexture* target, Camera* camera) {
     ++stats_.drawCalls;
   }
   if (camera != nullptr) DrawWorld(scene, view);
-  DrawCanvases(scene, frame.width, frame.height);
+  // Canvases are laid out over the screen; a target of another size shows them scaled.
+  int uiWidth = frame.width, uiHeight = frame.height;
+  if (const Input* in = Input::Find(scene); in && in->screen().width > 0 && in->screen().height > 0) {
+    uiWidth = in->screen().width;
+    uiHeight = in->screen().height;
+  }
+  DrawCanvases(scene, uiWidth, uiHeight);
   EndFrame();
   return true;
 }

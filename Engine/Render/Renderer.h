@@ -115,6 +115,7 @@ class Renderer {
   virtual void BeginView(const ViewSetup& view) = 0;
   virtual void DrawSky(const ViewSetup& view) = 0;
   virtual void DrawMesh(const MeshDraw& draw) = 0;
+  // `width` x `height`: the screen the canvases were laid out on, stretched over the target.
   virtual void DrawUi(const UiDraw& draw, int width, int height) = 0;
   virtual void EndFrame() = 0;
 
