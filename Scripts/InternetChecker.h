@@ -24,6 +24,7 @@ class InternetChecker : public Engine::Component {
  protected:
   void Awake() override;
   void Update() override;
+  void ReleaseReferences() override;
 
  private:
   friend struct Quarrystead::InternetCheckerAccess;  // tests start from a fresh run

@@ -39,6 +39,21 @@ void PlayerController::Start() {
     });
 }
 
+void PlayerController::ReleaseReferences() {
+  // The scene is going: the mover and the footsteps live on this very object,
+  // so holding them would keep it alive for ever.
+  cameraTransform.Reset();
+  characterController.Reset();
+  walkSound.Reset();
+  moveJoystick.Reset();
+  jumpButton.Reset();
+  flyUpButton.Reset();
+  flyDownButton.Reset();
+  toggleFlyModeButton.Reset();
+  flyModeEnableCheck.Reset();
+  flyModeDisableCheck.Reset();
+}
+
 void PlayerController::Update() {
   isGrounded = characterController && characterController->isGrounded();
   _coolDown -= time().deltaTime;

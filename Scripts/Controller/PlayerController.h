@@ -63,6 +63,7 @@ class PlayerController : public Engine::Component {
  protected:
   void Start() override;
   void Update() override;
+  void ReleaseReferences() override;
 
  private:
   void ReadTouches();

@@ -1,7 +1,6 @@
-// The player in a small block world for tests: a body with the capsule mover and
-// a camera at eye height, the on-screen controls on a canvas (joystick, jump,
-// fly toggle with its two indicators, fly up / down), footsteps with a long clip
-// so every one stays countable, and the connectivity watcher with its panel.
+// The player in a small block world for tests: body with mover and eye camera,
+// the on-screen controls (joystick, jump, fly toggle with indicators, fly up and
+// down), countable footsteps, and the connectivity watcher with its panel.
 #pragma once
 
 #include "Engine/Audio/AudioSource.h"
