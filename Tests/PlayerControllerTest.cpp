@@ -257,14 +257,15 @@ TEST(PlayerJump, StartsAtTheSpeedThatReachesTheJumpHeight) {
   struct Case {
     const char* what;
     bool mobile;
-    bool button;  // the on-screen button, else the space key
+    enum { Space, Finger, Mouse } with;
     float velocity;
   };
   const Case cases[] = {
-      {"space on desktop", false, false, kJumpSpeed},
-      {"button on desktop", false, true, kJumpSpeed},
-      {"button on the phone", true, true, kJumpSpeed},
-      {"space on the phone does nothing", true, false, -2.0f},
+      {"space on desktop", false, Case::Space, kJumpSpeed},
+      {"button clicked with the mouse on desktop", false, Case::Mouse, kJumpSpeed},
+      {"button tapped on desktop", false, Case::Finger, kJumpSpeed},
+      {"button tapped on the phone", true, Case::Finger, kJumpSpeed},
+      {"space on the phone does nothing", true, Case::Space, -2.0f},
   };
   for (const Case& c : cases) {
     PlayerWorld::Options o;
@@ -272,8 +273,10 @@ TEST(PlayerJump, StartsAtTheSpeedThatReachesTheJumpHeight) {
     PlayerWorld w(o);
     ASSERT_TRUE(w.player->grounded());
     ASSERT_EQ(w.player->currentVerticalVelocity(), -2.0f) << "held down on the ground";
-    if (c.button) {
+    if (c.with == Case::Finger) {
       w.Tap(w.jump->gameObject().Self());
+    } else if (c.with == Case::Mouse) {
+      w.Click(w.jump->gameObject().Self());
     } else {
       w.script->TapKey(w.next(), KeyCode::Space);
       w.Step(1);

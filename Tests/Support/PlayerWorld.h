@@ -152,6 +152,14 @@ class PlayerWorld {
     Step(2);
   }
 
+  // The same with the mouse: the left button down over it, up the next frame.
+  void Click(const Engine::Ref<Engine::GameObject>& control) {
+    script->MoveMouse(next(), At(control));
+    script->MouseDown(next() + 1);
+    script->MouseUp(next() + 2);
+    Step(3);
+  }
+
   BlockWorld blocks{false};
   std::shared_ptr<Engine::ScriptedInputSource> script =
       std::make_shared<Engine::ScriptedInputSource>();
