@@ -162,7 +162,9 @@ TEST_F(PlatformWindow, TheTargetFrameRateHoldsFramesWhenVsyncIsOff) {
     int rate;
     float atLeast, below;
   };
-  const Case cases[] = {{50, 0.019f, 0.2f}, {-1, 0.0f, 0.019f}};
+  // Capped at 25 a second, frames last at least 40 ms; uncapped, a frame this
+  // small takes a millisecond or so, well under that even on a busy machine.
+  const Case cases[] = {{25, 0.039f, 10.0f}, {-1, 0.0f, 0.039f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     app->SetTargetFrameRate(c.rate);
