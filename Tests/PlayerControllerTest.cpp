@@ -39,16 +39,18 @@ float HorizontalDistance(vec3 a, vec3 b) { return glm::length(vec2(a.x - b.x, a.
 
 TEST(PlayerLook, OnlyATouchBeginningRightOfTheMiddleLineLooks) {
   struct Case {
-    float x;
+    vec2 at;
     bool looks;
   };
-  const Case cases[] = {{399, false}, {400, false}, {401, true}, {790, true}, {10, false}};
+  const Case cases[] = {{{399, 450}, false}, {{400, 450}, false}, {{401, 450}, true},
+                        {{790, 450}, true},  {{10, 450}, false},
+                        {{700, 100}, true}};  // on the jump button: counts as well
   for (const Case& c : cases) {
     PlayerWorld w;
     ASSERT_EQ(w.player->screenHalfWidth(), 400.0f);
-    w.script->PressFinger(w.next(), 7, {c.x, 450});
+    w.script->PressFinger(w.next(), 7, c.at);
     w.Step(1);
-    EXPECT_EQ(w.player->lookFingerId(), c.looks ? 7 : -1) << c.x;
+    EXPECT_EQ(w.player->lookFingerId(), c.looks ? 7 : -1) << c.at.x << ", " << c.at.y;
   }
 }
 
