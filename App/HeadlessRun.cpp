@@ -5,6 +5,7 @@
 #include "Engine/Audio/OfflineAudioDevice.h"
 #include "Engine/Input/Input.h"
 #include "Engine/Platform/Application.h"
+#include "Engine/Services/Reachability.h"
 #include "Engine/UI/EventSystem.h"
 #include "Scenes/GameScene.h"
 
@@ -23,7 +24,12 @@ int RunHeadless(const HeadlessOptions& options) {
   Engine::OfflineAudioDevice speakers(scene.audio());
   scene.onAfterLateUpdate = [&] { speakers.Advance(scene.time().unscaledDeltaTime); };
 
-  Scenes::GameScene game = Scenes::BuildGameScene(scene);
+  // Runs are the same on every machine: a network is there unless a scenario
+  // says `network offline`.
+  Engine::Reachability::SetOverride(Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+  Scenes::GameSceneOptions sceneOptions;
+  sceneOptions.phone = options.mobile;
+  Scenes::GameScene game = Scenes::BuildGameScene(scene, sceneOptions);
   if (!game.error.empty()) {
     std::fprintf(stderr, "%s\n", game.error.c_str());
     return 1;

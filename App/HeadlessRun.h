@@ -12,6 +12,7 @@ struct HeadlessOptions {
   int width = 1280;
   int height = 720;
   std::string screenshot;  // written at the end of the run
+  bool mobile = false;     // the phone control scheme
 };
 
 int RunHeadless(const HeadlessOptions& options);

@@ -5,7 +5,7 @@
 #include "Engine/Input/KeyCode.h"
 #include "Engine/UI/RectTransform.h"
 #include "Scripts/BuildSystem/Block.h"
-#include "Scripts/Controller/FreeLookCamera.h"
+#include "Engine/Services/Reachability.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -189,14 +189,20 @@ bool ScenarioRunner::Execute(const std::vector<std::string>& w, std::string& err
     }
   } else if (c == "look") {
     if (!Numbers(w, 1, 2, v)) return malformed();
-    auto camera = ctx_.game.camera;
-    if (auto look = camera->GetComponent<FreeLookCamera>())
-      look->Look(v[0], v[1]);
+    if (ctx_.game.player)
+      ctx_.game.player->SetView(v[0], v[1]);
     else
-      camera->transform().SetRotation(Engine::Math::Euler(v[1], v[0], 0));
+      ctx_.game.camera->transform().SetRotation(Engine::Math::Euler(v[1], v[0], 0));
   } else if (c == "teleport") {
     if (!Numbers(w, 1, 3, v)) return malformed();
-    ctx_.game.camera->transform().SetPosition(vec3(v[0], v[1], v[2]));
+    // The eye goes to the point; the body stands where that eye needs it.
+    const vec3 eye(v[0], v[1], v[2]);
+    auto& view = ctx_.game.camera->transform();
+    if (ctx_.game.player)
+      ctx_.game.player->transform().SetPosition(
+          eye - (view.position() - ctx_.game.player->transform().position()));
+    else
+      view.SetPosition(eye);
   } else if (c == "place" || c == "select") {
     const std::size_t numbers = c == "place" ? 3 : 0;
     if (w.size() != 2 + numbers || (numbers && !Numbers(w, 2, 3, v))) return malformed();
@@ -233,7 +239,9 @@ bool ScenarioRunner::Execute(const std::vector<std::string>& w, std::string& err
     in.SetFocus(f, w[1] == "true");
   } else if (c == "network") {
     if (w.size() != 2 || (w[1] != "online" && w[1] != "offline")) return malformed();
-    if (ctx_.setNetwork) ctx_.setNetwork(w[1] == "online");
+    Engine::Reachability::SetOverride(w[1] == "online"
+                                          ? Engine::NetworkReachability::ReachableViaLocalAreaNetwork
+                                          : Engine::NetworkReachability::NotReachable);
   } else {
     error = "unknown command '" + c + "'";
     return false;
@@ -261,6 +269,14 @@ bool ScenarioRunner::Dump(const std::string& path, std::string& error) const {
               {"camera", {{"position", Json(view.position())},
                           {"yaw", e.y},
                           {"pitch", SignedDegrees(e.x)}}}};
+  if (const auto& p = ctx_.game.player) {
+    doc["player"] = {{"position", Json(p->transform().position())},
+                     {"yaw", p->transform().eulerAngles().y},
+                     {"pitch", p->pitch()},
+                     {"flyMode", p->isFlying()},
+                     {"grounded", p->grounded()},
+                     {"verticalVelocity", p->currentVerticalVelocity()}};
+  }
   std::ofstream out(path);
   if (!out) {
     error = "cannot write '" + path + "'";

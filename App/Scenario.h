@@ -18,8 +18,6 @@ struct ScenarioContext {
   Scenes::GameScene& game;
   // Writes a PNG of the current view; null when no renderer is running.
   std::function<bool(const std::string&)> screenshot;
-  // Overrides the network report; null when nothing listens to it.
-  std::function<void(bool online)> setNetwork;
   float dt = 1.0f / 60.0f;
 };
 

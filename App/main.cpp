@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
   headless.width = window.width;
   headless.height = window.height;
   headless.screenshot = screenshot;
+  headless.mobile = window.mobile;
   if (runHeadless || !headless.script.empty()) {
     if (frames > 0) headless.frames = frames;
     return App::RunHeadless(headless);
@@ -45,7 +46,9 @@ int main(int argc, char** argv) {
   if (code != -1) return code;
 
   // No window here: show what the game looks like instead.
-  const std::string picture = (std::filesystem::current_path() / "quarrystead-demo.png").string();
+  const std::string picture =
+      screenshot.empty() ? (std::filesystem::current_path() / "quarrystead-demo.png").string()
+                         : screenshot;
   std::fprintf(stderr,
                "No display: the game needs a window. Running the headless demo instead "
                "(scenario runs: quarrystead --headless --script FILE).\n");

@@ -11,7 +11,7 @@
 #include "Engine/UI/Image.h"
 #include "Engine/UI/RectTransform.h"
 #include "Scenes/BlockTemplates.h"
-#include "Scripts/Controller/FreeLookCamera.h"
+#include "Scenes/PlayerRig.h"
 #include "Scripts/Demo/BlockHotkeys.h"
 
 namespace Quarrystead::Scenes {
@@ -51,19 +51,6 @@ void MakeSun(Engine::Scene& scene) {
   sun->AddComponent<Engine::Light>();
 }
 
-Engine::Ref<Engine::GameObject> MakeView(Engine::Scene& scene, GameScene& g) {
-  auto view = scene.CreateGameObject("MainCamera");
-  view->SetTag("MainCamera");
-  const vec3 eye(0.5f, 3.1f, -5.5f);
-  view->transform().SetPositionAndRotation(eye, Engine::Math::LookRotation(vec3(0.5f, 1, 3) - eye));
-  g.camera = view->AddComponent<Engine::Camera>();
-  g.camera->isMain = true;
-  g.camera->fieldOfView = 65.0f;
-  view->AddComponent<Engine::AudioListener>();
-  view->AddComponent<FreeLookCamera>();
-  return view;
-}
-
 // The hold-to-break bar: a dark frame with a fill that grows from its centre.
 void MakeProgressBar(Engine::Scene& scene, GameScene& g) {
   g.canvas = scene.CreateGameObject("Canvas")->AddComponent<Engine::Canvas>();
@@ -86,7 +73,8 @@ void MakeProgressBar(Engine::Scene& scene, GameScene& g) {
 
 }  // namespace
 
-GameScene BuildGameScene(Engine::Scene& scene, const std::string& assets) {
+GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) {
+  const std::string& assets = options.assets;
   GameScene g;
   auto loaded = LoadBlockKinds(assets + "/blocks.json");
   if (!loaded.error.empty()) {
@@ -98,13 +86,17 @@ GameScene BuildGameScene(Engine::Scene& scene, const std::string& assets) {
   MakeGround(scene, 200.0f,
              TexturedMaterial(assets, "ground", Engine::Shaders::kLit, Engine::vec4(1.0f)));
   MakeSun(scene);
-  auto view = MakeView(scene, g);
+  const std::string sounds = assets + "/Sounds";
+  auto rig = BuildPlayer(scene, vec3(0.5f, 0.5f, -5.0f),
+                         LoadSoundRecord(sounds, "footstep", 0.9f, 1.1f, 0.0f), options.phone);
+  g.player = rig.player;
+  g.camera = rig.camera;
 
   g.manager = scene.CreateGameObject("BuildManager")->AddComponent<BuildSystem::BuildManager>();
   g.manager->placementLayer = Engine::LayerMask::GetMask({"Default", "Block"});
   g.manager->maxPlacementDistance = 12.0f;
   g.manager->blockHeight = 1.0f;
-  g.manager->playerCamera = view;
+  g.manager->playerCamera = g.camera->gameObject().Self();
   auto outline = std::make_shared<Engine::Template>();
   outline->name = "Outline";
   outline->scale = vec3(1.04f);
@@ -119,7 +111,6 @@ GameScene BuildGameScene(Engine::Scene& scene, const std::string& assets) {
   g.manager->outlinePrefab = outline;
   MakeProgressBar(scene, g);
 
-  const std::string sounds = assets + "/Sounds";
   for (const BlockKindData& k : g.kinds) {
     BlockKind kind{k.name, k.transparent, k.yaw,
                    k.buildSound.empty() ? nullptr : LoadSoundRecord(sounds, k.buildSound, 0.9f, 1.1f, 1.0f),

@@ -8,6 +8,9 @@
 #include "Scenes/BlockKinds.h"
 #include "Scripts/BuildSystem/BlockData.h"
 #include "Scripts/BuildSystem/BuildManager.h"
+#include "Scripts/Controller/PlayerController.h"
+
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -16,7 +19,8 @@ namespace Quarrystead::Scenes {
 
 struct GameScene {
   Engine::Ref<BuildSystem::BuildManager> manager;
-  Engine::Ref<Engine::Camera> camera;
+  Engine::Ref<Engine::Camera> camera;  // the player's eye
+  Engine::Ref<Controller::PlayerController> player;
   Engine::Ref<Engine::Canvas> canvas;
   std::vector<BlockKindData> kinds;
   std::vector<BuildSystem::BlockDataRef> blockDatas;  // in the order of kinds
@@ -29,6 +33,12 @@ struct GameScene {
 // The folder of the game's data inside the source tree.
 std::string AssetsFolder();
 
-GameScene BuildGameScene(Engine::Scene& scene, const std::string& assets = AssetsFolder());
+struct GameSceneOptions {
+  std::string assets = AssetsFolder();
+  // Forces the phone control scheme on or off; empty asks the window.
+  std::optional<bool> phone;
+};
+
+GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options = {});
 
 }  // namespace Quarrystead::Scenes

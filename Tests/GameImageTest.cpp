@@ -2,6 +2,7 @@
 // glass that shows what is behind it.
 #include "Engine/Input/Input.h"
 #include "Engine/Platform/Application.h"
+#include "Engine/Services/Reachability.h"
 #include "Engine/UI/EventSystem.h"
 #include "Scenes/GameScene.h"
 
@@ -26,12 +27,18 @@ class GameImage : public ::testing::Test {
     app = Engine::Application::Create(s);
     if (!app) GTEST_SKIP() << "no off-screen GL context on this machine";
     app->Attach(scene, input);
+    // Online, so the no-internet panel stays out of the picture.
+    Engine::Reachability::SetOverride(Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
     game = Quarrystead::Scenes::BuildGameScene(scene);
     ASSERT_EQ(game.error, "");
-    // Eye at block height, looking along +z.
-    game.camera->transform().SetPositionAndRotation(vec3(0, 1, -2), Engine::Math::kIdentity);
+    // The player stands at z = -2 looking along +z.
+    game.player->transform().SetPosition(vec3(0, 0.5f, -2));
+    game.player->SetView(0, 0);
+    // At this small size the on-screen controls would cover the blocks.
+    scene.Find("Controls")->SetActive(false);
   }
   void TearDown() override {
+    Engine::Reachability::ClearOverride();
     if (app) app->Detach();
   }
   void Place(const char* kind, vec3 cell) {

@@ -65,9 +65,9 @@ class Scenario : public ::testing::Test {
 
 TEST_F(Scenario, AHeldFootBringsTheTowerDown) {
   const GameRun r = Play(
-      "# a tower of three, seen straight on\n"
-      "teleport 0 1 0\n"
-      "look 0 0\n"
+      "# a tower of three, its foot in the middle of the view\n"
+      "teleport 0 2.1 0\n"
+      "look 0 20\n"
       "place stone 0 1 3\n"
       "place Brick 0 2 3\n"
       "place STONE 0 3 3\n"
@@ -84,7 +84,9 @@ TEST_F(Scenario, AHeldFootBringsTheTowerDown) {
   EXPECT_EQ(built["placedBlocks"], 3);
   EXPECT_EQ(InState(built, "standing"), 3);
   EXPECT_EQ(built["blocks"][1]["kind"], "Brick");
-  EXPECT_EQ(built["camera"]["position"], nlohmann::json({0.0, 1.0, 0.0}));
+  EXPECT_NEAR(built["camera"]["position"][1].get<double>(), 2.1, 1e-4);
+  EXPECT_NEAR(built["camera"]["pitch"].get<double>(), 20.0, 1e-3);
+  EXPECT_TRUE(built["player"]["grounded"].get<bool>());
 
   const auto broken = Dump("broken.json");
   EXPECT_EQ(broken["placedBlocks"], 0);

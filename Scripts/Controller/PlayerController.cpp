@@ -169,4 +169,11 @@ void PlayerController::MoveBody(vec3 offset) {
   if (characterController) characterController->Move(offset);
 }
 
+void PlayerController::SetView(float yaw, float pitch) {
+  if (!std::isfinite(yaw) || !std::isfinite(pitch)) return;
+  cameraPitch = std::clamp(pitch, -90.0f, 90.0f);
+  transform().SetRotation(Engine::Math::Euler(0, yaw, 0));
+  if (cameraTransform) cameraTransform->transform().SetLocalRotation(Engine::Math::Euler(cameraPitch, 0, 0));
+}
+
 }  // namespace Quarrystead::Controller

@@ -50,6 +50,9 @@ class PlayerController : public Engine::Component {
   // Switches fly mode and the controls that go with it (a click listener of
   // the fly-mode button).
   void ToggleFlyMode();
+  // Points the view at once: the body turns to `yaw`, the camera to `pitch`
+  // (clamped to -90..90; positive looks down). The console's `look`.
+  void SetView(float yaw, float pitch);
 
   // Run-time state, for tools and tests.
   int lookFingerId() const { return rightFingerId; }
