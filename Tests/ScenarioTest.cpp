@@ -121,3 +121,28 @@ TEST_F(Scenario, AnOccupiedCellIsRefusedWithAWarning) {
                          "already a block nearby."),
             1);
 }
+
+TEST_F(Scenario, ThePlayerSlidesAlongAWallAndCannotWalkThroughIt) {
+  std::string script;
+  for (int x = -3; x <= 5; ++x) script += "place Stone " + std::to_string(x) + " 1 3\n";
+  script += "teleport 0 2.1 0\nlook 30 0\nframes 5\nkeydown W\nwait 1.5\nkeyup W\nframes 2\n";
+  script += "dump " + (dir / "walk.json").string() + "\n";
+  const GameRun r = Play(script);
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  const auto player = Dump("walk.json")["player"];
+  const float x = player["position"][0], z = player["position"][2];
+  EXPECT_LT(z, 2.0f);  // the wall's face is at z = 2.5, the body half a unit wide
+  EXPECT_GT(z, 1.9f);
+  EXPECT_GT(x, 2.0f);  // pressed at an angle, it slid along the wall
+  EXPECT_TRUE(player["grounded"].get<bool>());
+}
+
+TEST_F(Scenario, ThePlayerJumpsOntoABlockAndStandsOnIt) {
+  const GameRun r = Play("place Stone 0 1 2\nteleport 0 2.1 0.3\nlook 0 0\nframes 5\n"
+                         "keydown W\nkey Space\nwait 0.32\nkeyup W\nwait 1\n"
+                         "dump " + (dir / "jump.json").string() + "\n");
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  const auto player = Dump("jump.json")["player"];
+  EXPECT_NEAR(player["position"][1].get<float>(), 1.5f, 0.05f);  // feet on the block's top
+  EXPECT_TRUE(player["grounded"].get<bool>());
+}
