@@ -5,51 +5,27 @@
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
+#include "Engine/Core/SceneRegistry.h"
 #include "Engine/Input/Input.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
 namespace Engine {
 
-namespace {
-
-std::unordered_map<const Scene*, std::vector<Camera*>>& Enabled() {
-  static std::unordered_map<const Scene*, std::vector<Camera*>> m;
-  return m;
-}
-
-}  // namespace
-
 Camera::~Camera() { Unregister(); }
 
-void Camera::OnEnable() {
-  Unregister();
-  registeredIn_ = &scene();
-  Enabled()[registeredIn_].push_back(this);
-}
+void Camera::OnEnable() { SceneRegistry<Camera>::Enroll(*this, scene(), registeredIn_); }
 void Camera::OnDisable() { Unregister(); }
 void Camera::OnDestroy() { Unregister(); }
 
-void Camera::Unregister() {
-  if (registeredIn_ == nullptr) return;
-  auto& m = Enabled();
-  if (auto it = m.find(registeredIn_); it != m.end()) {
-    std::erase(it->second, this);
-    if (it->second.empty()) m.erase(it);
-  }
-  registeredIn_ = nullptr;
-}
+void Camera::Unregister() { SceneRegistry<Camera>::Leave(*this, registeredIn_); }
 
 Ref<Camera> Camera::Main(const Scene& scene) {
-  auto& m = Enabled();
-  auto it = m.find(&scene);
-  if (it == m.end()) return nullptr;
-  for (Camera* c : it->second)
+  for (Camera* c : SceneRegistry<Camera>::Of(scene))
     if (c->isActiveAndEnabled() && (c->isMain || c->gameObject().CompareTag("MainCamera")))
       return c->Self<Camera>();
   return nullptr;

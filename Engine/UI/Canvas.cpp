@@ -4,20 +4,16 @@
 
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Scene.h"
+#include "Engine/Core/SceneRegistry.h"
 #include "Engine/Input/Input.h"
 #include "Engine/UI/RectTransform.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace Engine {
 
 namespace {
 
-std::unordered_map<const Scene*, std::vector<Canvas*>>& Enabled() {
-  static std::unordered_map<const Scene*, std::vector<Canvas*>> m;
-  return m;
-}
 std::uint64_t gNextOrder = 0;
 
 }  // namespace
@@ -29,23 +25,11 @@ void Canvas::Awake() {
   if (!GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
 }
 
-void Canvas::OnEnable() {
-  Unregister();
-  registeredIn_ = &scene();
-  Enabled()[registeredIn_].push_back(this);
-}
+void Canvas::OnEnable() { SceneRegistry<Canvas>::Enroll(*this, scene(), registeredIn_); }
 void Canvas::OnDisable() { Unregister(); }
 void Canvas::OnDestroy() { Unregister(); }
 
-void Canvas::Unregister() {
-  if (registeredIn_ == nullptr) return;
-  auto& m = Enabled();
-  if (auto it = m.find(registeredIn_); it != m.end()) {
-    std::erase(it->second, this);
-    if (it->second.empty()) m.erase(it);
-  }
-  registeredIn_ = nullptr;
-}
+void Canvas::Unregister() { SceneRegistry<Canvas>::Leave(*this, registeredIn_); }
 
 bool Canvas::isRootCanvas() const {
   for (Transform* p = transform().parent(); p != nullptr; p = p->parent())
@@ -57,10 +41,7 @@ Ref<RectTransform> Canvas::rectTransform() const { return GetComponent<RectTrans
 
 std::vector<Canvas*> Canvas::RootCanvases(const Scene& scene) {
   std::vector<Canvas*> out;
-  auto& m = Enabled();
-  auto it = m.find(&scene);
-  if (it == m.end()) return out;
-  for (Canvas* c : it->second)
+  for (Canvas* c : SceneRegistry<Canvas>::Of(scene))
     if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
   std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
     return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder
