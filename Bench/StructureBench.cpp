@@ -49,6 +49,23 @@ std::vector<BlockRef> Slab(BlockWorld& w, int n, float y = 1.0f) {
   return blocks;
 }
 
+// The same slab by the literal rules: n more nodes, linked both ways,
+// nothing recorded yet.
+void LiteralSlab(Testing::LiteralBlockGraph& g, int n) {
+  const int side = static_cast<int>(std::ceil(std::sqrt(double(n))));
+  for (int i = 0; i < n; ++i) {
+    const int id = g.AddNode();  // i plus the nodes made before
+    if (i % side > 0) {
+      g.AddNeighbor(id, id - 1);
+      g.AddNeighbor(id - 1, id);
+    }
+    if (i / side > 0) {
+      g.AddNeighbor(id, id - side);
+      g.AddNeighbor(id - side, id);
+    }
+  }
+}
+
 // (a) One new block beside a structure of N: both links and its own record.
 void BM_LinkNewBlock(benchmark::State& state) {
   BlockWorld w;
@@ -73,19 +90,8 @@ BENCHMARK(BM_LinkNewBlock)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)
 
 void BM_LinkNewBlockLiteral(benchmark::State& state) {
   const int n = int(state.range(0));
-  const int side = int(std::ceil(std::sqrt(double(n))));
   Testing::LiteralBlockGraph g;
-  for (int i = 0; i < n; ++i) {
-    const int id = g.AddNode();
-    if (i % side > 0) {
-      g.AddNeighbor(id, id - 1);
-      g.AddNeighbor(id - 1, id);
-    }
-    if (i / side > 0) {
-      g.AddNeighbor(id, id - side);
-      g.AddNeighbor(id - side, id);
-    }
-  }
+  LiteralSlab(g, n);
   for (int i = 0; i < n; ++i) g.FindAllBlocksInStructure(i);
   for (auto _ : state) {
     const int b = g.AddNode();
@@ -131,19 +137,8 @@ void BM_SupportWaveLiteral(benchmark::State& state) {
     auto w = std::make_unique<BlockWorld>();
     auto slab = Slab(*w, n, 2.0f);
     Testing::LiteralBlockGraph g;
-    const int side = int(std::ceil(std::sqrt(double(n))));
     const int foot = g.AddNode();
-    for (int i = 0; i < n; ++i) {
-      const int id = g.AddNode();
-      if (i % side > 0) {
-        g.AddNeighbor(id, id - 1);
-        g.AddNeighbor(id - 1, id);
-      }
-      if (i / side > 0) {
-        g.AddNeighbor(id, id - side);
-        g.AddNeighbor(id - side, id);
-      }
-    }
+    LiteralSlab(g, n);  // nodes 1..n
     g.AddNeighbor(foot, 1);
     g.AddNeighbor(1, foot);
     for (int i = 0; i <= n; ++i) g.FindAllBlocksInStructure(i);

@@ -72,6 +72,4 @@ SoundObjectRef LoadSoundRecord(const std::string& folder, const std::string& ste
   return record;
 }
 
-std::string SoundFolder() { return std::string(QUARRY_SOURCE_DIR) + "/Assets/Sounds"; }
-
 }  // namespace Quarrystead::Scenes

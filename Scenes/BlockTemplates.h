@@ -40,7 +40,4 @@ Engine::Ref<Engine::GameObject> MakeGround(Engine::Scene& scene, float size = 20
 SoundObjectRef LoadSoundRecord(const std::string& folder, const std::string& stem, float minPitch,
                                float maxPitch, float is3d);
 
-// The game's sound folder inside the source tree.
-std::string SoundFolder();
-
 }  // namespace Quarrystead::Scenes
