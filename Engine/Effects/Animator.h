@@ -6,6 +6,7 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Math/Math.h"
 
+#include <initializer_list>
 #include <vector>
 
 namespace Engine {
@@ -52,7 +53,6 @@ class Animator : public Component {
 
  protected:
   void Update() override;
-  void OnDisable() override;
 
  private:
   void Apply();

@@ -102,7 +102,7 @@ class ParticleSystem : public Component {
     bool useUnscaledTime = false;
     // Emission stops while this many particles live.
     int maxParticles = 1000;
-    // Plays by itself when the object first becomes active.
+    // Plays by itself whenever the object becomes active.
     bool playOnAwake = true;
   } main;
 
@@ -174,14 +174,13 @@ class ParticleSystem : public Component {
   enum class State { Stopped, Playing, Paused };
   void Spawn(float age);
   void Age(Particle& p, float dt, vec3 gravity) const;
-  void EmitBursts(float from, float to, float dt);
+  vec3 Gravity() const;
 
   std::vector<Particle> particles_;
   State state_ = State::Stopped;
   float cycleTime_ = 0.0f;
   double emitCarry_ = 0.0;  // fraction of a particle owed by the rate
   bool cycleEnded_ = false;  // a non-looping cycle ran out
-  bool awoke_ = false;
 };
 
 }  // namespace Engine

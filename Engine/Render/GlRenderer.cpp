@@ -118,6 +118,19 @@ std::unique_ptr<GlRenderer> GlRenderer::Create() {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
                         reinterpret_cast<void*>(offsetof(UiVertex, color)));
+  glGenVertexArrays(1, &r->particleVao_);
+  glGenBuffers(1, &r->particleVbo_);
+  glBindVertexArray(r->particleVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, r->particleVbo_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                        reinterpret_cast<void*>(offsetof(ParticleVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                        reinterpret_cast<void*>(offsetof(ParticleVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                        reinterpret_cast<void*>(offsetof(ParticleVertex, color)));
   glBindVertexArray(0);
   return r;
 }
@@ -144,6 +157,8 @@ GlRenderer::~GlRenderer() {
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteVertexArrays(1, &uiVao_);
   glDeleteBuffers(1, &uiVbo_);
+  glDeleteVertexArrays(1, &particleVao_);
+  glDeleteBuffers(1, &particleVbo_);
 }
 
 GlRenderer::Program* GlRenderer::ProgramFor(const std::string& name) {
@@ -152,6 +167,7 @@ GlRenderer::Program* GlRenderer::ProgramFor(const std::string& name) {
   slot = std::make_unique<Program>();
   GlShaders::Source src = name == "#sky" ? GlShaders::Sky()
                           : name == "#ui" ? GlShaders::Ui()
+                          : name == "#particles" ? GlShaders::Particles()
                                           : GlShaders::Mesh(name);
   if (src.vertex.empty()) {
     Log::Error("[render] the GL renderer has no shader '{}'", name);
@@ -450,6 +466,33 @@ void GlRenderer::DrawUi(const UiDraw& d, int width, int height) {
   glBufferSubData(GL_ARRAY_BUFFER, 0, d.count * sizeof(UiVertex), d.vertices);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(d.count));
   glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+}
+
+void GlRenderer::DrawParticles(const ParticleDraw& d) {
+  Program* p = ProgramFor("#particles");
+  if (p == nullptr || d.count == 0 || d.material == nullptr) return;
+  UseViewUniforms(*p);
+  const Material& m = *d.material;
+  const vec4 color = m.color();
+  glUniform4fv(p->Loc("uColor"), 1, glm::value_ptr(color));
+  glUniform1f(p->Loc("_Alpha"), m.HasFloat("_Alpha") ? m.GetFloat("_Alpha") : 1.0f);
+  glActiveTexture(GL_TEXTURE0);
+  TextureFor(m.mainTexture().get());
+  // Behind blocks they hide; they never hide each other or what comes later.
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  glBindVertexArray(particleVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  if (d.count > particleCapacity_) particleCapacity_ = d.count * 2;
+  glBufferData(GL_ARRAY_BUFFER, particleCapacity_ * sizeof(ParticleVertex), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, d.count * sizeof(ParticleVertex), d.vertices);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(d.count));
+  glDepthMask(GL_TRUE);
   glEnable(GL_CULL_FACE);
   glDisable(GL_BLEND);
 }

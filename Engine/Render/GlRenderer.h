@@ -35,6 +35,7 @@ class GlRenderer : public Renderer {
   void DrawSky(const ViewSetup& view) override;
   void DrawMesh(const MeshDraw& draw) override;
   void DrawUi(const UiDraw& draw, int width, int height) override;
+  void DrawParticles(const ParticleDraw& draw) override;
   void EndFrame() override;
 
  private:
@@ -55,6 +56,8 @@ class GlRenderer : public Renderer {
   std::unordered_map<std::uint64_t, std::unique_ptr<GpuTarget>> targets_;
   unsigned uiVao_ = 0, uiVbo_ = 0, skyVao_ = 0;
   std::size_t uiCapacity_ = 0;
+  unsigned particleVao_ = 0, particleVbo_ = 0;
+  std::size_t particleCapacity_ = 0;
   ViewSetup view_;
   std::uint64_t frame_ = 0;
   std::uint64_t viewSerial_ = 0;

@@ -168,6 +168,37 @@ out vec4 fragColor;
 void main() { fragColor = texture(uTexture, vUv) * vColor; }
 )";
 
+constexpr std::string_view kParticleVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vWorld;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vWorld = aPosition;
+  gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+constexpr std::string_view kParticleFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vWorld;
+uniform sampler2D uTexture;
+uniform vec4 uColor;
+uniform float _Alpha;
+out vec4 fragColor;
+void main() {
+  vec4 c = texture(uTexture, vUv) * vColor * uColor;
+  if (c.a <= 0.002) discard;
+  fragColor = vec4(c.rgb, c.a * _Alpha);
+}
+)";
+
 // The lit shaders: the shared part, then their own main.
 std::string_view Lit(std::string_view body) {
   static std::unordered_map<const char*, std::string> joined;
@@ -189,5 +220,6 @@ Source Mesh(std::string_view name) {
 
 Source Sky() { return {kSkyVertex, kSkyFragment}; }
 Source Ui() { return {kUiVertex, kUiFragment}; }
+Source Particles() { return {kParticleVertex, kParticleFragment}; }
 
 }  // namespace Engine::GlShaders

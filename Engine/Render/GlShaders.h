@@ -14,5 +14,7 @@ struct Source {
 Source Mesh(std::string_view name);
 Source Sky();
 Source Ui();
+// Camera-facing particle quads in world space: texture times vertex and material colour.
+Source Particles();
 
 }  // namespace Engine::GlShaders

@@ -36,6 +36,17 @@ void NullRenderer::DrawUi(const UiDraw& d, int, int) {
   draws_.push_back(std::move(r));
 }
 
+void NullRenderer::DrawParticles(const ParticleDraw& d) {
+  Draw r;
+  r.pass = Pass::Particles;
+  r.material = d.material;
+  r.count = d.count / 6;
+  // A quad's centre lies halfway between its first and third corners.
+  for (std::size_t i = 0; i + 2 < d.count; i += 6)
+    r.positions.push_back((d.vertices[i].position + d.vertices[i + 2].position) * 0.5f);
+  draws_.push_back(std::move(r));
+}
+
 Pixels NullRenderer::ReadPixels(RenderTexture*) {
   Log::Error("[render] the null renderer has no pixels to read");
   return {};

@@ -10,15 +10,15 @@ namespace Engine {
 
 class NullRenderer : public Renderer {
  public:
-  enum class Pass { Sky, Opaque, Transparent, Ui };
+  enum class Pass { Sky, Opaque, Transparent, Ui, Particles };
   struct Draw {
     Pass pass = Pass::Opaque;
     const Mesh* mesh = nullptr;
     const Material* material = nullptr;
     const Texture* texture = nullptr;  // UI draws
-    std::size_t count = 0;             // instances, or UI quads
+    std::size_t count = 0;             // instances, UI quads or particle quads
     bool kept = false;                 // from a batch's kept matrices (not a per-frame subset)
-    // See-through draws: each instance's position, in drawing order.
+    // See-through and particle draws: each instance's or quad's position, in drawing order.
     std::vector<vec3> positions;
   };
 
@@ -36,6 +36,7 @@ class NullRenderer : public Renderer {
   void DrawSky(const ViewSetup& view) override;
   void DrawMesh(const MeshDraw& draw) override;
   void DrawUi(const UiDraw& draw, int width, int height) override;
+  void DrawParticles(const ParticleDraw& draw) override;
   void EndFrame() override { ++frames_; }
 
  private:

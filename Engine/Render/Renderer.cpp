@@ -1,6 +1,6 @@
 // The frame every back-end draws: clear or sky, opaque batches (one draw each),
-// see-through instances sorted far to near, then the canvases in the order the
-// event system treats as topmost last.
+// see-through instances sorted far to near, particle quads far to near, then
+// the canvases in the order the event system treats as topmost last.
 #include "Engine/Render/Renderer.h"
 
 #include "Engine/Core/GameObject.h"
@@ -81,7 +81,10 @@ bool Renderer::Render(Scene& scene, RenderTexture* target, Camera* camera) {
     ++stats_.skyDrawCalls;
     ++stats_.drawCalls;
   }
-  if (camera != nullptr) DrawWorld(scene, view);
+  if (camera != nullptr) {
+    DrawWorld(scene, view);
+    DrawParticleSources(scene, view);
+  }
   // Canvases are laid out over the screen; a target of another size shows them scaled.
   int uiWidth = frame.width, uiHeight = frame.height;
   if (const Input* in = Input::Find(scene); in && in->screen().width > 0 && in->screen().height > 0) {
@@ -112,9 +115,7 @@ int Renderer::BoxInView(vec3 lo, vec3 hi) const {
   return across ? 0 : 1;
 }
 
-void Renderer::DrawWorld(Scene& scene, const ViewSetup& view) {
-  RenderWorld* world = RenderWorld::Find(scene);
-  if (world == nullptr) return;
+void Renderer::SetViewPlanes(const ViewSetup& view) {
   // Frustum planes from the rows of the view-projection (clip -w..w on each axis),
   // normalised so that distances are in world units.
   const mat4& vp = view.viewProjection;
@@ -124,6 +125,12 @@ void Renderer::DrawWorld(Scene& scene, const ViewSetup& view) {
     planes_[axis * 2 + 1] = row(3) - row(axis);
   }
   for (vec4& p : planes_) p /= std::max(glm::length(vec3(p)), 1e-20f);
+}
+
+void Renderer::DrawWorld(Scene& scene, const ViewSetup& view) {
+  RenderWorld* world = RenderWorld::Find(scene);
+  if (world == nullptr) return;
+  SetViewPlanes(view);
 
   for (RenderBatch* b : world->batches()) {
     if (b->material->isTransparent() || b->matrices.empty()) continue;
@@ -225,6 +232,60 @@ void Renderer::DrawTransparent(Scene& scene, const ViewSetup& view) {
     ++stats_.drawCalls;
     stats_.instances += d.count;
     start = end;
+  }
+}
+
+void Renderer::DrawParticleSources(Scene& scene, const ViewSetup& view) {
+  const std::vector<ParticleSource*>& sources = ParticleSource::In(scene);
+  if (sources.empty()) return;
+  SetViewPlanes(view);
+  const vec4 depthRow(view.view[0][2], view.view[1][2], view.view[2][2], view.view[3][2]);
+  auto depth = [&](vec3 p) { return glm::dot(depthRow, vec4(p, 1.0f)); };
+  quadScratch_.clear();
+  runScratch_.clear();
+  for (ParticleSource* s : sources) {
+    const Material* material = s->particleMaterial();
+    if (material == nullptr) continue;
+    const std::size_t begin = quadScratch_.size();
+    s->AppendParticleQuads(quadScratch_);
+    // Only what the camera can see, far to near within the source.
+    auto last = std::remove_if(quadScratch_.begin() + begin, quadScratch_.end(), [&](const ParticleQuad& q) {
+      return cullFrom > 0 && !InView(vec4(q.center, q.size * 0.7072f));
+    });
+    stats_.culled += static_cast<std::size_t>(quadScratch_.end() - last);
+    quadScratch_.erase(last, quadScratch_.end());
+    if (quadScratch_.size() == begin) continue;
+    std::stable_sort(quadScratch_.begin() + begin, quadScratch_.end(),
+                     [&](const ParticleQuad& a, const ParticleQuad& b) { return depth(a.center) > depth(b.center); });
+    vec3 sum(0.0f);
+    for (std::size_t i = begin; i < quadScratch_.size(); ++i) sum += quadScratch_[i].center;
+    runScratch_.push_back({depth(sum / static_cast<float>(quadScratch_.size() - begin)), begin,
+                           quadScratch_.size(), material});
+  }
+  std::stable_sort(runScratch_.begin(), runScratch_.end(),
+                   [](const QuadRun& a, const QuadRun& b) { return a.depth > b.depth; });
+  // The camera's right and up in the world: rows 0 and 1 of the view matrix.
+  const vec3 right(view.view[0][0], view.view[1][0], view.view[2][0]);
+  const vec3 up(view.view[0][1], view.view[1][1], view.view[2][1]);
+  for (const QuadRun& run : runScratch_) {
+    particleScratch_.clear();
+    for (std::size_t i = run.begin; i < run.end; ++i) {
+      const ParticleQuad& q = quadScratch_[i];
+      const vec3 r = right * (q.size * 0.5f), u = up * (q.size * 0.5f);
+      const ParticleVertex bl{q.center - r - u, {0, 0}, q.color};
+      const ParticleVertex tl{q.center - r + u, {0, 1}, q.color};
+      const ParticleVertex tr{q.center + r + u, {1, 1}, q.color};
+      const ParticleVertex br{q.center + r - u, {1, 0}, q.color};
+      particleScratch_.insert(particleScratch_.end(), {bl, tl, tr, bl, tr, br});
+    }
+    ParticleDraw d;
+    d.material = run.material;
+    d.vertices = particleScratch_.data();
+    d.count = particleScratch_.size();
+    DrawParticles(d);
+    ++stats_.particleDrawCalls;
+    ++stats_.drawCalls;
+    stats_.particleQuads += run.end - run.begin;
   }
 }
 

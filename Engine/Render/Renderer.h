@@ -1,10 +1,12 @@
 // Renderer: draws a scene through a camera. This base turns the scene into a
 // short list of draws (sky, one instanced draw per opaque batch, see-through
-// objects back to front, then the canvases); back-ends (GL, null) carry them out.
+// objects back to front, particle quads, then the canvases); back-ends (GL,
+// null) carry them out.
 #pragma once
 
 #include "Engine/Math/Math.h"
 #include "Engine/Render/Camera.h"
+#include "Engine/Render/ParticleDraw.h"
 #include "Engine/Render/Pixels.h"
 
 #include <cstddef>
@@ -42,9 +44,11 @@ struct RenderStats {
   int opaqueDrawCalls = 0;
   int transparentDrawCalls = 0;
   int uiDrawCalls = 0;
+  int particleDrawCalls = 0;
   std::size_t instances = 0;  // mesh instances drawn
   std::size_t culled = 0;     // instances left out as outside the view
   std::size_t uiQuads = 0;
+  std::size_t particleQuads = 0;  // particles drawn
 };
 
 // ---- what the base hands a back-end ----
@@ -117,6 +121,9 @@ class Renderer {
   virtual void DrawMesh(const MeshDraw& draw) = 0;
   // `width` x `height`: the screen the canvases were laid out on, stretched over the target.
   virtual void DrawUi(const UiDraw& draw, int width, int height) = 0;
+  // Camera-facing particle quads, blended, depth-tested but not written; one
+  // draw per particle source, sources and quads far to near.
+  virtual void DrawParticles(const ParticleDraw&) {}
   virtual void EndFrame() = 0;
 
  private:
@@ -124,6 +131,8 @@ class Renderer {
   bool InView(const vec4& sphere) const;
   int BoxInView(vec3 lo, vec3 hi) const;
   void DrawTransparent(Scene& scene, const ViewSetup& view);
+  void SetViewPlanes(const ViewSetup& view);
+  void DrawParticleSources(Scene& scene, const ViewSetup& view);
   void DrawCanvases(Scene& scene, int width, int height);
   void FlushUi(const Texture* texture, int width, int height);
 
@@ -139,6 +148,14 @@ class Renderer {
   vec4 planes_[6];  // the view's frustum, inside where dot(plane, (p, 1)) >= -radius
   std::vector<mat4> matrixScratch_;
   std::vector<UiVertex> uiScratch_;
+  std::vector<ParticleQuad> quadScratch_;
+  std::vector<ParticleVertex> particleScratch_;
+  struct QuadRun {
+    float depth;
+    std::size_t begin, end;
+    const Material* material;
+  };
+  std::vector<QuadRun> runScratch_;
   std::unordered_set<std::string> missingSprites_;
 };
 
