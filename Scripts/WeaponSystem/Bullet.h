@@ -1,0 +1,28 @@
+// A gun's bullet: on its first contact it explodes, breaking every block whose
+// collider reaches into the blast and pushing those bodies away, then vanishes.
+#pragma once
+
+#include "Engine/Core/Component.h"
+#include "Engine/Math/Math.h"
+
+namespace Quarrystead::WeaponSystem {
+
+class Bullet : public Engine::Component {
+ public:
+  Bullet() = default;
+
+  float explosionRadius = 1.0f;
+  float explosionForce = 10.0f;
+  float damage = 10.0f;
+
+  // Breaks the blocks within the blast around `center`, then pushes their bodies.
+  void Explode(Engine::vec3 center);
+
+ protected:
+  void OnCollisionEnter(const Engine::Collision& collision) override;
+
+ private:
+  bool exploded = false;  // later contacts of the same frame change nothing
+};
+
+}  // namespace Quarrystead::WeaponSystem
