@@ -1,5 +1,6 @@
 // Particles on OpenGL off screen: a quad in the particle's colour where it
-// stands, hidden where an opaque block stands in front of it.
+// stands, hidden where an opaque block stands in front of it, and added onto
+// the picture with the additive shader.
 #include "Engine/Core/Scene.h"
 #include "Engine/Effects/ParticleSystem.h"
 #include "Engine/Effects/ParticleSystemRenderer.h"
@@ -72,6 +73,15 @@ TEST(ParticleGl, AParticleDrawsAsAFacingSquareBehindTheBlocksInFrontOfIt) {
   EXPECT_TRUE(middle.b > 200 && middle.r < 40) << Show(middle) << " should be the block";
   EXPECT_TRUE(beside.r > 200 && beside.g < 40 && beside.b < 40) << Show(beside) << " should be the particle";
   EXPECT_FALSE(outside.r > 200 && outside.g < 40) << Show(outside) << " should be the sky";
+
+  // Added onto the sky instead of laid over it: red rises, green and blue stay the sky's.
+  flat->SetShader(Shaders::kParticleAdditive);
+  const Color32 added = app->Capture().AtScreen(kWidth / 2 + 24, kHeight / 2 + 24);
+  burst->GetComponent<ParticleSystemRenderer>()->SetEnabled(false);
+  const Color32 sky = app->Capture().AtScreen(kWidth / 2 + 24, kHeight / 2 + 24);
+  EXPECT_EQ(added.r, 255) << Show(added) << " over " << Show(sky);
+  EXPECT_NEAR(added.g, sky.g, 2) << Show(added) << " over " << Show(sky);
+  EXPECT_NEAR(added.b, sky.b, 2) << Show(added) << " over " << Show(sky);
   app.reset();
 }
 

@@ -213,7 +213,8 @@ Source Mesh(std::string_view name) {
   if (name == Shaders::kLit) return {kMeshVertex, Lit(kLitFragmentBody)};
   if (name == Shaders::kIncreaseContrastOpaque) return {kMeshVertex, Lit(kContrastOpaqueFragmentBody)};
   if (name == Shaders::kIncreaseContrastTransparent) return {kMeshVertex, Lit(kContrastTransparentFragmentBody)};
-  if (name == Shaders::kUnlitTransparent) return {kMeshVertex, kUnlitTransparentFragment};
+  if (name == Shaders::kUnlitTransparent || name == Shaders::kParticleAdditive)
+    return {kMeshVertex, kUnlitTransparentFragment};
   if (name == Shaders::kUnlitColor) return {kMeshVertex, kUnlitColorFragment};
   return {};
 }

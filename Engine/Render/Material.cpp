@@ -12,13 +12,14 @@ namespace Engine {
 namespace {
 std::atomic<std::uint64_t> gSerial{1};
 
-const std::array<ShaderInfo, 5>& Table() {
-  static const std::array<ShaderInfo, 5> t = {{
+const std::array<ShaderInfo, 6>& Table() {
+  static const std::array<ShaderInfo, 6> t = {{
       {Shaders::kLit, false, {}},
       {Shaders::kIncreaseContrastOpaque, false, {{"_Contrast", 1.6f}}},
       {Shaders::kIncreaseContrastTransparent, true, {{"_Contrast", 1.6f}, {"_Alpha", 0.5f}}},
       {Shaders::kUnlitTransparent, true, {{"_Alpha", 1.0f}}},
       {Shaders::kUnlitColor, false, {}},
+      {Shaders::kParticleAdditive, true, {{"_Alpha", 1.0f}}},
   }};
   return t;
 }

@@ -26,6 +26,9 @@ inline constexpr const char* kIncreaseContrastTransparent = "increaseContrastTra
 inline constexpr const char* kUnlitTransparent = "unlitTransparent";
 // Texture times colour, no light, opaque (outlines, simple particles).
 inline constexpr const char* kUnlitColor = "unlitColor";
+// Texture times colour, no light, added onto what lies behind (flashes, fire);
+// on a mesh it blends like unlitTransparent.
+inline constexpr const char* kParticleAdditive = "particleAdditive";
 }  // namespace Shaders
 
 struct ShaderInfo {
