@@ -112,6 +112,7 @@ void ParticleSystem::Spawn(float age) {
   p.startSize = main.startSize.Sample();
   p.startColor = main.startColor.Sample();
   p.remainingLifetime = p.startLifetime;
+  if (!(p.startLifetime > 0.0f)) return;  // born dead: never shown
 
   vec3 pos(0.0f), dir(0.0f, 0.0f, 1.0f);
   if (shape.enabled) {
