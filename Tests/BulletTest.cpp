@@ -136,9 +136,13 @@ TEST(Bullet, ItExplodesOnItsFirstContactAndVanishes) {
     auto bullet = w.scene.Instantiate(*Testing::MakeBulletTemplate(), {0, 1, 0}, Engine::Math::kIdentity);
     const vec3 heading = c.blockAhead ? vec3(0, 0, 1) : vec3(0, -1, 1);
     bullet->GetComponent<Engine::Rigidbody>()->AddForce(heading * 20.0f, Engine::ForceMode::VelocityChange);
+    std::vector<vec3> blasts;
+    bullet->GetComponent<Bullet>()->explodeEvents.AddListener([&](vec3 at) { blasts.push_back(at); });
     Engine::LogCapture log;
     w.Step(30);
     EXPECT_FALSE(bullet->IsAlive());
+    ASSERT_EQ(blasts.size(), 1u) << "one explosion, on the first contact";
+    EXPECT_NEAR(blasts[0].z, c.blockAhead ? 4.4f : 0.5f, 0.35f) << "where it hit";
     if (target) {
       EXPECT_TRUE(target->isBroken());
     }

@@ -158,3 +158,24 @@ TEST(Weapon, BulletsFlyFromTheMuzzleToThePointUnderTheScreenCentre) {
         << "starts at the muzzle";
   }
 }
+
+TEST(Weapon, ATowerShotAtItsBaseComesDownAndIsGoneAfterwards) {
+  WeaponWorld::Options o;
+  o.lookAt = {0, 1.0f, 0};  // the screen centre on the tower's lowest block
+  WeaponWorld w(o);
+  std::vector<Testing::BlockRef> tower;
+  for (int y = 1; y <= 6; ++y) tower.push_back(w.b.w.Place({0, float(y), 0}));
+  w.Step(3);
+  w.HoldFire(true);
+  w.Step(1);
+  w.HoldFire(false);
+  w.Step(60);  // the bullet's flight of half a second, the blast and the support wave
+  EXPECT_EQ(w.LiveBullets(), 0u);
+  for (auto& b : tower) {
+    EXPECT_TRUE(b->isBroken()) << b->transform().position().y;
+    EXPECT_FALSE(b->GetComponent<Engine::Rigidbody>()->isKinematic());
+  }
+  EXPECT_EQ(w.b.m->PlacedBlocks().size(), 0u);
+  w.Step(180);
+  for (auto& b : tower) EXPECT_FALSE(b->gameObject().IsAlive());
+}

@@ -13,7 +13,9 @@ namespace Quarrystead::WeaponSystem {
 void Bullet::OnCollisionEnter(const Engine::Collision&) {
   if (exploded || !gameObject().IsAlive()) return;
   exploded = true;
-  Explode(transform().position());
+  const Engine::vec3 centre = transform().position();
+  Explode(centre);
+  explodeEvents.Invoke(centre);
   scene().Destroy(gameObject());
 }
 

@@ -4,6 +4,7 @@
 
 #include "Engine/Core/Component.h"
 #include "Engine/Math/Math.h"
+#include "Engine/UI/Selectable.h"
 
 namespace Quarrystead::WeaponSystem {
 
@@ -14,12 +15,16 @@ class Bullet : public Engine::Component {
   float explosionRadius = 1.0f;
   float explosionForce = 10.0f;
   float damage = 10.0f;
+  // Called with the blast's centre after each explosion (the scene hangs the
+  // explosion's particle burst here).
+  Engine::Event<Engine::vec3> explodeEvents;
 
   // Breaks the blocks within the blast around `center`, then pushes their bodies.
   void Explode(Engine::vec3 center);
 
  protected:
   void OnCollisionEnter(const Engine::Collision& collision) override;
+  void ReleaseReferences() override { explodeEvents.RemoveAllListeners(); }
 
  private:
   bool exploded = false;  // later contacts of the same frame change nothing
