@@ -5,6 +5,7 @@
 #include "Engine/Input/KeyCode.h"
 #include "Engine/UI/RectTransform.h"
 #include "Scripts/BuildSystem/Block.h"
+#include "Scripts/WeaponSystem/Bullet.h"
 #include "Engine/Services/Reachability.h"
 
 #include <fmt/format.h>
@@ -269,6 +270,10 @@ bool ScenarioRunner::Dump(const std::string& path, std::string& error) const {
               {"camera", {{"position", Json(view.position())},
                           {"yaw", e.y},
                           {"pitch", SignedDegrees(e.x)}}}};
+  const auto& prefab = ctx_.game.manager->currentBlockPrefab();
+  doc["blockToPlace"] = prefab ? json(prefab->name) : json(nullptr);
+  doc["bullets"] = ctx_.scene.FindObjectsOfType<WeaponSystem::Bullet>().size();
+  if (ctx_.game.inventory) doc["selectedSlot"] = ctx_.game.inventory->GetSelectedSlotIndex();
   if (const auto& p = ctx_.game.player) {
     doc["player"] = {{"position", Json(p->transform().position())},
                      {"yaw", p->transform().eulerAngles().y},

@@ -12,7 +12,7 @@
 #include "Engine/UI/RectTransform.h"
 #include "Scenes/BlockTemplates.h"
 #include "Scenes/PlayerRig.h"
-#include "Scripts/Demo/BlockHotkeys.h"
+#include "Scenes/InventoryRig.h"
 
 namespace Quarrystead::Scenes {
 
@@ -32,7 +32,10 @@ std::shared_ptr<Engine::Material> TexturedMaterial(const std::string& assets, co
                                                    const char* shader, Engine::vec4 color) {
   auto m = std::make_shared<Engine::Material>(shader, name);
   m->SetColor(color);
-  if (auto t = Engine::Texture::LoadPng(assets + "/Textures/" + name + ".png")) m->SetMainTexture(t);
+  if (auto t = Engine::Texture::LoadPng(assets + "/Textures/" + name + ".png")) {
+    m->SetMainTexture(t);
+    Engine::Texture::Register(name, t);  // the block's icon in slots and the grid
+  }
   return m;
 }
 
@@ -121,10 +124,11 @@ GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) 
     data->blockIcon = k.texture;
     g.blockDatas.push_back(data);
   }
-  g.manager->SetBlockPrefab(*g.blockDatas.front());
-  auto hotkeys = scene.CreateGameObject("BlockHotkeys")->AddComponent<BlockHotkeys>();
-  hotkeys->buildManager = g.manager;
-  hotkeys->blockDatas = g.blockDatas;
+  auto inventory = BuildInventory(scene, g.manager, g.blockDatas, g.camera, g.player,
+                                  LoadSoundRecord(sounds, "shot", 0.95f, 1.05f, 0.0f));
+  g.inventory = inventory.inventory;
+  // The game starts on the gun slot; an empty block slot opens the grid.
+  g.inventory->SelectSlot(0);
   return g;
 }
 

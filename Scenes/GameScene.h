@@ -8,6 +8,7 @@
 #include "Scenes/BlockKinds.h"
 #include "Scripts/BuildSystem/BlockData.h"
 #include "Scripts/BuildSystem/BuildManager.h"
+#include "Scripts/BuildSystem/InventoryManager.h"
 #include "Scripts/Controller/PlayerController.h"
 
 #include <optional>
@@ -21,6 +22,7 @@ struct GameScene {
   Engine::Ref<BuildSystem::BuildManager> manager;
   Engine::Ref<Engine::Camera> camera;  // the player's eye
   Engine::Ref<Controller::PlayerController> player;
+  Engine::Ref<Inventory::InventoryManager> inventory;
   Engine::Ref<Engine::Canvas> canvas;
   std::vector<BlockKindData> kinds;
   std::vector<BuildSystem::BlockDataRef> blockDatas;  // in the order of kinds

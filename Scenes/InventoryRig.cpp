@@ -1,0 +1,230 @@
+// Quick slots, the inventory grid and the gun, with the values the game plays with.
+#include "Scenes/InventoryRig.h"
+
+#include "Engine/Physics/BoxCollider.h"
+#include "Engine/Physics/Layers.h"
+#include "Engine/Physics/Rigidbody.h"
+#include "Engine/Render/Material.h"
+#include "Engine/Render/Mesh.h"
+#include "Engine/Render/MeshRenderer.h"
+#include "Engine/UI/Button.h"
+#include "Engine/UI/Canvas.h"
+#include "Engine/UI/GridLayoutGroup.h"
+#include "Engine/UI/Image.h"
+#include "Engine/UI/RectTransform.h"
+#include "Engine/UI/Text.h"
+#include "Scripts/BuildSystem/Slot.h"
+#include "Scripts/Controller/PressedButton.h"
+#include "Scripts/CreateSound.h"
+#include "Scripts/DestroyAfterTime.h"
+#include "Scripts/UI/ButtonScale.h"
+#include "Scripts/UI/ItemButton.h"
+#include "Scripts/WeaponSway.h"
+#include "Scripts/WeaponSystem/Bullet.h"
+#include "Scripts/WeaponSystem/WeaponManager.h"
+
+namespace Quarrystead::Scenes {
+
+using Engine::Ref;
+using Engine::RectTransform;
+using Engine::vec2;
+using Engine::vec3;
+using Engine::vec4;
+
+namespace {
+
+const vec4 kPanel{0.08f, 0.1f, 0.14f, 0.6f};
+
+Ref<RectTransform> Rect(Engine::Scene& scene, const std::string& name, RectTransform* parent,
+                        vec2 anchor, vec2 size, vec2 position) {
+  auto rt = RectTransform::Create(scene, name, parent);
+  rt->Set(anchor, anchor, anchor, size, position);
+  return rt;
+}
+
+Ref<Engine::Image> Picture(RectTransform& rt, vec4 color, bool hits = true) {
+  auto image = rt.gameObject().AddComponent<Engine::Image>();
+  image->color = color;
+  image->raycastTarget = hits;
+  return image;
+}
+
+void Caption(Engine::Scene& scene, RectTransform* parent, const std::string& text, int size) {
+  auto rt = RectTransform::Create(scene, parent->gameObject().name() + "Label", parent);
+  rt->Set(vec2(0), vec2(1), vec2(0.5f), vec2(0));
+  auto t = rt->gameObject().AddComponent<Engine::Text>();
+  t->text = text;
+  t->fontSize = size;
+  t->alignment = Engine::TextAnchor::MiddleCenter;
+  t->raycastTarget = false;
+}
+
+// One entry of the grid: an icon button the inventory fills with a block kind.
+Engine::TemplateRef ItemTemplate() {
+  auto t = std::make_shared<Engine::Template>();
+  t->name = "Item";
+  t->build = [](Engine::GameObject& o) {
+    auto rt = o.AddComponent<RectTransform>();
+    rt->sizeDelta = vec2(96);
+    auto frame = Picture(*rt, kPanel);
+    auto button = o.AddComponent<Engine::Button>();
+    button->targetGraphic = frame;
+    o.AddComponent<UI::ButtonScale>();
+    auto icon = RectTransform::Create(o.scene(), "Icon", rt.Get());
+    icon->Set(vec2(0.5f), vec2(0.5f), vec2(0.5f), vec2(72));
+    auto item = o.AddComponent<UI::ItemButton>();
+    item->iconImage = Picture(*icon, vec4(1), false);
+    // Weakly: the button and the entry live on the same object.
+    std::weak_ptr<UI::ItemButton> weak = item.Shared();
+    button->onClick.AddListener([weak] {
+      if (auto entry = weak.lock(); entry && entry->IsAlive()) entry->ButtonClick();
+    });
+  };
+  return t;
+}
+
+Engine::TemplateRef BulletTemplate() {
+  auto look = std::make_shared<Engine::Material>(Engine::Shaders::kUnlitColor, "Bullet");
+  look->SetColor({1.0f, 0.85f, 0.3f, 1.0f});
+  auto t = std::make_shared<Engine::Template>();
+  t->name = "Bullet";
+  t->build = [look](Engine::GameObject& o) {
+    o.SetLayer(Engine::kIgnoreRaycastLayer);
+    o.AddComponent<Engine::BoxCollider>()->SetSize(vec3(0.15f));
+    auto rb = o.AddComponent<Engine::Rigidbody>();
+    rb->SetMass(0.05f);
+    rb->SetUseGravity(false);
+    o.AddComponent<WeaponSystem::Bullet>();
+    auto timer = o.AddComponent<DestroyAfterTime>();
+    timer->minTime = timer->maxTime = 4.0f;  // a shot into the sky does not live for ever
+    auto r = o.AddComponent<Engine::MeshRenderer>();
+    r->SetMesh(Engine::Mesh::Cube());
+    r->SetSharedMaterial(look);
+    o.transform().SetLocalScale(vec3(0.15f));
+  };
+  return t;
+}
+
+// The gun held low on the right of the view, with its muzzle point.
+Ref<Engine::GameObject> MakeGun(Engine::Scene& scene, Engine::Transform& eye,
+                                Ref<Engine::GameObject>& muzzle) {
+  auto steel = std::make_shared<Engine::Material>(Engine::Shaders::kLit, "GunSteel");
+  steel->SetColor({0.32f, 0.34f, 0.38f, 1.0f});
+  auto grip = std::make_shared<Engine::Material>(Engine::Shaders::kLit, "GunGrip");
+  grip->SetColor({0.55f, 0.36f, 0.2f, 1.0f});
+  auto gun = scene.CreateGameObject("Minigun", &eye);
+  gun->transform().SetLocalPosition(vec3(0.32f, -0.3f, 0.62f));
+  auto part = [&](const char* name, vec3 at, vec3 size, const std::shared_ptr<Engine::Material>& m) {
+    auto p = scene.CreateGameObject(name, &gun->transform());
+    p->transform().SetLocalPosition(at);
+    p->transform().SetLocalScale(size);
+    auto r = p->AddComponent<Engine::MeshRenderer>();
+    r->SetMesh(Engine::Mesh::Cube());
+    r->SetSharedMaterial(m);
+  };
+  part("GunBody", vec3(0, 0, 0), vec3(0.14f, 0.14f, 0.42f), steel);
+  part("GunBarrel", vec3(0, 0.02f, 0.33f), vec3(0.07f, 0.07f, 0.3f), steel);
+  part("GunGrip", vec3(0, -0.12f, -0.08f), vec3(0.07f, 0.16f, 0.09f), grip);
+  muzzle = scene.CreateGameObject("ShootPoint", &gun->transform());
+  muzzle->transform().SetLocalPosition(vec3(0, 0.02f, 0.5f));
+  return gun;
+}
+
+}  // namespace
+
+InventoryRig BuildInventory(Engine::Scene& scene, const Ref<BuildSystem::BuildManager>& manager,
+                            const std::vector<BuildSystem::BlockDataRef>& kinds,
+                            const Ref<Engine::Camera>& eye,
+                            const Ref<Controller::PlayerController>& player,
+                            SoundObjectRef shotSound) {
+  InventoryRig rig;
+  auto canvas = scene.CreateGameObject("InventoryCanvas")->AddComponent<Engine::Canvas>();
+  canvas->sortingOrder = 10;
+  auto root = canvas->rectTransform();
+
+  auto inventoryObject = scene.CreateGameObject("Inventory");
+  auto inventory = inventoryObject->AddComponent<Inventory::InventoryManager>();
+  inventory->buildManager = manager;
+  inventory->blockDatas = kinds;
+
+  // The quick-slot row, centred at the bottom.
+  constexpr int kSlots = 6;
+  auto row = Rect(scene, "QuickSlots", root.Get(), vec2(0.5f, 0), vec2(kSlots * 74.0f, 74), vec2(0, 16));
+  for (int i = 0; i < kSlots; ++i) {
+    auto rt = Rect(scene, "Slot" + std::to_string(i), row.Get(), vec2(0, 0.5f), vec2(64),
+                   vec2(5 + i * 74.0f, 0));
+    auto outline = Picture(*rt, kPanel);
+    auto slot = rt->gameObject().AddComponent<Inventory::Slot>();
+    rt->gameObject().AddComponent<Engine::Button>();
+    rt->gameObject().AddComponent<UI::ButtonScale>();
+    slot->isWeapon = i == 0;
+    slot->outline = outline;
+    slot->selectedColor = {0.98f, 0.78f, 0.22f, 0.9f};
+    slot->unselectedColor = kPanel;
+    auto icon = Rect(scene, "Icon", rt.Get(), vec2(0.5f), vec2(48), vec2(0));
+    slot->iconImage = Picture(*icon, vec4(1), false);
+    if (slot->isWeapon) {
+      slot->iconImage->color = {0.3f, 0.32f, 0.36f, 1.0f};
+      Caption(scene, icon.Get(), "Gun", 18);
+    } else {
+      slot->iconImage->SetEnabled(false);
+    }
+    inventory->quickSlots.push_back(slot);
+  }
+
+  // The grid, in a panel that the empty or re-tapped slot opens.
+  auto panel = Rect(scene, "InventoryPanel", root.Get(), vec2(0.5f), vec2(500, 300), vec2(0, 40));
+  Picture(*panel, {0.05f, 0.06f, 0.09f, 0.88f});
+  auto content = Rect(scene, "Content", panel.Get(), vec2(0, 1), vec2(460, 220), vec2(20, -60));
+  auto grid = content->gameObject().AddComponent<Engine::GridLayoutGroup>();
+  grid->cellSize = vec2(96);
+  grid->spacing = vec2(16);
+  auto close = Rect(scene, "CloseInventoryButton", panel.Get(), vec2(1, 1), vec2(40), vec2(-10, -10));
+  Picture(*close, {0.6f, 0.2f, 0.2f, 0.9f});
+  Caption(scene, close.Get(), "X", 20);
+  auto closeButton = close->gameObject().AddComponent<Engine::Button>();
+  Ref<Engine::GameObject> panelObject = panel->gameObject().Self();
+  // Weakly: the close button is the panel's own child.
+  std::weak_ptr<Engine::GameObject> weakPanel = panelObject.Shared();
+  closeButton->onClick.AddListener([weakPanel] {
+    if (auto p = weakPanel.lock(); p && p->IsAlive()) p->SetActive(false);
+  });
+  panel->gameObject().SetActive(false);
+  inventory->itemButtonPrefab = ItemTemplate();
+  inventory->content = content->gameObject().Self();
+  inventory->openInventoryEvents.AddListener([weakPanel] {
+    if (auto p = weakPanel.lock(); p && p->IsAlive()) p->SetActive(true);
+  });
+
+  // The gun, its aiming mark and the shoot button.
+  Ref<Engine::GameObject> muzzle;
+  auto gun = MakeGun(scene, eye->transform(), muzzle);
+  gun->AddComponent<WeaponSway>()->playerController = player;
+  auto mark = Rect(scene, "Crosshair", root.Get(), vec2(0.5f), vec2(6), vec2(0));
+  Picture(*mark, {1, 1, 1, 0.9f}, false);
+  inventory->minigun = gun;
+  inventory->cursor = mark->gameObject().Self();
+
+  auto controls = scene.Find("Controls");
+  RectTransform* controlsRoot = controls ? controls->GetComponent<RectTransform>().Get() : root.Get();
+  auto shoot = Rect(scene, "ShootButton", controlsRoot, vec2(1, 0), vec2(110, 110), vec2(-290, 40));
+  Picture(*shoot, {0.45f, 0.12f, 0.1f, 0.6f});
+  Caption(scene, shoot.Get(), "Fire", 22);
+  auto trigger = shoot->gameObject().AddComponent<UI::PressedButton>();
+
+  auto weapon = player->gameObject().AddComponent<WeaponSystem::WeaponManager>();
+  weapon->shootButton = trigger;
+  weapon->bulletPrefab = BulletTemplate();
+  weapon->shootPoint = muzzle;
+  weapon->inventoryManager = inventory;
+  weapon->playerCamera = eye;
+  auto shot = muzzle->AddComponent<CreateSound>();
+  shot->sound = std::move(shotSound);
+  weapon->shootSound = shot;
+
+  rig.inventory = inventory;
+  rig.panel = panelObject;
+  return rig;
+}
+
+}  // namespace Quarrystead::Scenes
