@@ -113,7 +113,7 @@ Ref<Engine::GameObject> MakeGun(Engine::Scene& scene, Engine::Transform& eye,
   auto grip = std::make_shared<Engine::Material>(Engine::Shaders::kLit, "GunGrip");
   grip->SetColor({0.55f, 0.36f, 0.2f, 1.0f});
   auto gun = scene.CreateGameObject("Minigun", &eye);
-  gun->transform().SetLocalPosition(vec3(0.32f, -0.3f, 0.62f));
+  gun->transform().SetLocalPosition(vec3(0.24f, -0.2f, 0.6f));
   auto part = [&](const char* name, vec3 at, vec3 size, const std::shared_ptr<Engine::Material>& m) {
     auto p = scene.CreateGameObject(name, &gun->transform());
     p->transform().SetLocalPosition(at);
@@ -122,11 +122,11 @@ Ref<Engine::GameObject> MakeGun(Engine::Scene& scene, Engine::Transform& eye,
     r->SetMesh(Engine::Mesh::Cube());
     r->SetSharedMaterial(m);
   };
-  part("GunBody", vec3(0, 0, 0), vec3(0.14f, 0.14f, 0.42f), steel);
-  part("GunBarrel", vec3(0, 0.02f, 0.33f), vec3(0.07f, 0.07f, 0.3f), steel);
-  part("GunGrip", vec3(0, -0.12f, -0.08f), vec3(0.07f, 0.16f, 0.09f), grip);
+  part("GunBody", vec3(0, 0, 0), vec3(0.08f, 0.08f, 0.26f), steel);
+  part("GunBarrel", vec3(0, 0.01f, 0.21f), vec3(0.04f, 0.04f, 0.18f), steel);
+  part("GunGrip", vec3(0, -0.07f, -0.05f), vec3(0.04f, 0.1f, 0.05f), grip);
   muzzle = scene.CreateGameObject("ShootPoint", &gun->transform());
-  muzzle->transform().SetLocalPosition(vec3(0, 0.02f, 0.5f));
+  muzzle->transform().SetLocalPosition(vec3(0, 0.01f, 0.31f));
   return gun;
 }
 
@@ -207,7 +207,7 @@ InventoryRig BuildInventory(Engine::Scene& scene, const Ref<BuildSystem::BuildMa
 
   auto controls = scene.Find("Controls");
   RectTransform* controlsRoot = controls ? controls->GetComponent<RectTransform>().Get() : root.Get();
-  auto shoot = Rect(scene, "ShootButton", controlsRoot, vec2(1, 0), vec2(110, 110), vec2(-290, 40));
+  auto shoot = Rect(scene, "ShootButton", controlsRoot, vec2(1, 0), vec2(120, 96), vec2(-40, 256));
   Picture(*shoot, {0.45f, 0.12f, 0.1f, 0.6f});
   Caption(scene, shoot.Get(), "Fire", 22);
   auto trigger = shoot->gameObject().AddComponent<UI::PressedButton>();

@@ -146,3 +146,30 @@ TEST_F(Scenario, ThePlayerJumpsOntoABlockAndStandsOnIt) {
   EXPECT_NEAR(player["position"][1].get<float>(), 1.5f, 0.05f);  // feet on the block's top
   EXPECT_TRUE(player["grounded"].get<bool>());
 }
+
+TEST_F(Scenario, ATowerShotAtItsBaseComesDown) {
+  const GameRun r = Play(
+      "teleport 0.5 2.1 -5\nlook 0 8\n"
+      "place Stone 0 1 3\nplace Stone 1 1 3\nplace Brick 0 2 3\nplace Brick 1 2 3\n"
+      "place Stone 0 3 3\nplace Stone 1 3 3\nframes 3\n"
+      "press ShootButton\nwait 0.5\nrelease ShootButton\nwait 0.2\n"
+      "dump " + (dir / "shot.json").string() + "\n"
+      "wait 4\n"
+      "dump " + (dir / "after.json").string() + "\n");
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  const auto shot = Dump("shot.json");
+  EXPECT_EQ(shot["selectedSlot"], 0);  // the gun
+  EXPECT_EQ(InState(shot, "standing"), 0);
+  EXPECT_EQ(InState(shot, "loose"), 6);
+  EXPECT_TRUE(Dump("after.json")["blocks"].empty());
+  EXPECT_EQ(Count(r.log, "[info] Block destroyed!"), 6);
+}
+
+TEST_F(Scenario, AnEmptySlotOpensTheGridAndAnEntryFillsTheSlot) {
+  const GameRun r = Play("frames 2\nclick Slot2\nframes 1\nclick Item_Planks\nframes 1\n"
+                         "dump " + (dir / "slot.json").string() + "\n");
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  const auto d = Dump("slot.json");
+  EXPECT_EQ(d["selectedSlot"], 2);
+  EXPECT_EQ(d["blockToPlace"], "Planks");
+}
