@@ -193,3 +193,14 @@ TEST(Inventory, SlotsWireTheirButtonWhicheverStartsFirst) {
   EXPECT_EQ(opened, 3) << "both listeners select; each asks for the grid once";
   EXPECT_EQ(inventory->GetSelectedSlotIndex(), 1);
 }
+
+TEST(Inventory, AnEmptyGridRecordEmptiesTheSlotInsteadOfFailing) {
+  WeaponWorld w;
+  w.TapSlot(1);
+  w.Item("Stone")->ButtonClick();
+  ASSERT_TRUE(w.slots[1]->iconImage->enabled());
+  w.inventory->SetSlotBlockData(nullptr);
+  EXPECT_EQ(w.slots[1]->blockData, nullptr);
+  EXPECT_FALSE(w.slots[1]->iconImage->enabled()) << "an empty slot shows no icon";
+  EXPECT_EQ(w.BlockToPlace(), nullptr);
+}

@@ -12,7 +12,8 @@ using Testing::PlayerWorld;
 namespace {
 
 struct SwayWorld {
-  explicit SwayWorld(bool mobile) : w(Options(mobile)) {
+  explicit SwayWorld(bool mobile, int screenWidth = 800) : w(Options(mobile)) {
+    w.input.SetScreenSize(screenWidth, 600);
     gun = w.scene().CreateGameObject("Minigun", &w.camera->transform());
     gun->transform().SetLocalPosition(rest);
     sway = gun->AddComponent<Quarrystead::WeaponSway>();
@@ -121,4 +122,14 @@ TEST(WeaponSway, AFingerThatRestsLetsTheModelEaseBack) {
   script.MoveFinger(s.w.next() + 2, 0, {300, 300});
   s.w.Step(3);
   EXPECT_GT(s.offset().x, leaned * 0.1f) << "the ended touch no longer sways";
+}
+
+TEST(WeaponSway, AScreenTooNarrowToHalveGivesNoTouchSwayRatherThanNoPosition) {
+  SwayWorld s(true, 1);  // half the width is 0 whole pixels
+  s.w.script->PressFinger(s.w.next(), 0, {0.5f, 300});
+  s.w.script->MoveFinger(s.w.next() + 1, 0, {0.9f, 320});
+  s.w.Step(2);
+  const vec3 p = s.gun->transform().localPosition();
+  EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  EXPECT_EQ(s.offset(), vec3(0.0f));
 }
