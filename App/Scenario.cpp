@@ -167,10 +167,12 @@ bool ScenarioRunner::Execute(const std::vector<std::string>& w, std::string& err
     else
       in.KeyUp(f, key);
   } else if (c == "mouse") {
-    if (w.size() == 2 && w[1] == "down")
-      in.MouseDown(f);
-    else if (w.size() == 2 && w[1] == "up")
-      in.MouseUp(f);
+    int button = 0;
+    const bool hasButton = w.size() == 3 && Count(w[2], button) && button <= 2;
+    if ((w.size() == 2 || hasButton) && w[1] == "down")
+      in.MouseDown(f, button);
+    else if ((w.size() == 2 || hasButton) && w[1] == "up")
+      in.MouseUp(f, button);
     else if (w.size() == 4 && w[1] == "move" && Number(w[2], v[0]) && Number(w[3], v[1]))
       in.MoveMouseBy(f, vec2(v[0], v[1]));
     else

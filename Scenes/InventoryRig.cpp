@@ -11,6 +11,7 @@
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/GridLayoutGroup.h"
 #include "Engine/UI/Image.h"
+#include "Engine/UI/KeyBinding.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
 #include "Scripts/BuildSystem/Slot.h"
@@ -19,6 +20,7 @@
 #include "Scripts/DestroyAfterTime.h"
 #include "Scripts/UI/ButtonScale.h"
 #include "Scripts/UI/ItemButton.h"
+#include "Scripts/UI/SlotWheel.h"
 #include "Scripts/WeaponSway.h"
 #include "Scripts/WeaponSystem/Bullet.h"
 #include "Scripts/WeaponSystem/WeaponManager.h"
@@ -81,6 +83,12 @@ Engine::TemplateRef ItemTemplate() {
     });
   };
   return t;
+}
+
+// A desktop shortcut that presses the control like a finger would.
+void Bind(Engine::GameObject& control, Engine::KeyCode key) {
+  auto b = control.AddComponent<Engine::KeyBinding>();
+  b->key = key;
 }
 
 Engine::TemplateRef BulletTemplate() {
@@ -170,7 +178,9 @@ InventoryRig BuildInventory(Engine::Scene& scene, const Ref<BuildSystem::BuildMa
       slot->iconImage->SetEnabled(false);
     }
     inventory->quickSlots.push_back(slot);
+    Bind(rt->gameObject(), static_cast<Engine::KeyCode>(static_cast<int>(Engine::KeyCode::Alpha1) + i));
   }
+  inventoryObject->AddComponent<UI::SlotWheel>()->inventoryManager = inventory;
 
   // The grid, in a panel that the empty or re-tapped slot opens.
   auto panel = Rect(scene, "InventoryPanel", root.Get(), vec2(0.5f), vec2(500, 300), vec2(0, 40));
@@ -211,6 +221,11 @@ InventoryRig BuildInventory(Engine::Scene& scene, const Ref<BuildSystem::BuildMa
   Picture(*shoot, {0.45f, 0.12f, 0.1f, 0.6f});
   Caption(scene, shoot.Get(), "Fire", 22);
   auto trigger = shoot->gameObject().AddComponent<UI::PressedButton>();
+  // The right mouse button holds the trigger on desktop.
+  auto rightButton = shoot->gameObject().AddComponent<Engine::KeyBinding>();
+  rightButton->trigger = Engine::KeyBinding::Trigger::MouseButton;
+  rightButton->mouseButton = 1;
+
 
   auto weapon = player->gameObject().AddComponent<WeaponSystem::WeaponManager>();
   weapon->shootButton = trigger;

@@ -8,6 +8,7 @@
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Image.h"
 #include "Engine/UI/Joystick.h"
+#include "Engine/UI/KeyBinding.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
 #include "Scripts/CreateSound.h"
@@ -100,6 +101,11 @@ PlayerRig BuildPlayer(Engine::Scene& scene, vec3 feet, SoundObjectRef footsteps,
   auto down = MakeButton(scene, "FlyDownButton", root.Get(), vec2(100, 70), vec2(-180, 40), "Down");
   auto upPress = up->gameObject().AddComponent<UI::PressedButton>();
   auto downPress = down->gameObject().AddComponent<UI::PressedButton>();
+  // Flying by keyboard on desktop: F toggles, E and Q rise and sink.
+  for (auto [control, key] : {std::pair{&fly->gameObject(), Engine::KeyCode::F},
+                              std::pair{&up->gameObject(), Engine::KeyCode::E},
+                              std::pair{&down->gameObject(), Engine::KeyCode::Q}})
+    control->AddComponent<Engine::KeyBinding>()->key = key;
   up->gameObject().SetActive(false);
   down->gameObject().SetActive(false);
 

@@ -34,8 +34,8 @@ class GameImage : public ::testing::Test {
     // The player stands at z = -2 looking along +z.
     game.player->transform().SetPosition(vec3(0, 0.5f, -2));
     game.player->SetView(0, 0);
-    // At this small size the on-screen controls would cover the blocks.
-    scene.Find("Controls")->SetActive(false);
+    // At this small size the on-screen controls and the gun would cover the blocks.
+    for (const char* name : {"Controls", "InventoryCanvas", "Minigun"}) scene.Find(name)->SetActive(false);
   }
   void TearDown() override {
     Engine::Reachability::ClearOverride();

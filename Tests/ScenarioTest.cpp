@@ -173,3 +173,19 @@ TEST_F(Scenario, AnEmptySlotOpensTheGridAndAnEntryFillsTheSlot) {
   EXPECT_EQ(d["selectedSlot"], 2);
   EXPECT_EQ(d["blockToPlace"], "Planks");
 }
+
+TEST_F(Scenario, DesktopShortcutsPressTheOnScreenControls) {
+  const std::string d1 = (dir / "keys.json").string(), d2 = (dir / "fire.json").string();
+  const GameRun r = Play("frames 2\nkey 3\nframes 1\nkey F\nframes 2\nkeydown E\nwait 0.5\nkeyup E\n"
+                         "dump " + d1 + "\n"
+                         "key 1\nframes 1\nmouse down 1\nwait 0.3\nmouse up 1\n"
+                         "dump " + d2 + "\n");
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  const auto keys = Dump("keys.json");
+  EXPECT_EQ(keys["selectedSlot"], 2);                     // number keys pick quick slots
+  EXPECT_TRUE(keys["player"]["flyMode"].get<bool>());     // F is the fly button
+  EXPECT_GT(keys["player"]["position"][1].get<float>(), 2.0f);  // E held rises
+  const auto fire = Dump("fire.json");
+  EXPECT_EQ(fire["selectedSlot"], 0);
+  EXPECT_GT(fire["bullets"].get<int>(), 0);  // the right button holds the trigger
+}

@@ -221,7 +221,9 @@ Engine::Routine Block::DelayedCheckBlockConditions() {
 // ---------------------------------------------------------------- support
 
 bool Block::CheckBlockConditions() {
-  if (IsTouchingPlane() && !HasNeighbors()) return true;
+  // The neighbour test first: it is free, and decides without the ray whenever
+  // the block has neighbours.
+  if (!HasNeighbors() && IsTouchingPlane()) return true;
   return StructureHasSupport();
 }
 
