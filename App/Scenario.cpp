@@ -5,6 +5,8 @@
 #include "Engine/Input/KeyCode.h"
 #include "Engine/UI/RectTransform.h"
 #include "Scripts/BuildSystem/Block.h"
+#include "Engine/Effects/ParticleSystem.h"
+#include "Scripts/DestroyAfterTime.h"
 #include "Scripts/WeaponSystem/Bullet.h"
 #include "Engine/Services/Reachability.h"
 
@@ -275,6 +277,10 @@ bool ScenarioRunner::Dump(const std::string& path, std::string& error) const {
   const auto& prefab = ctx_.game.manager->currentBlockPrefab();
   doc["blockToPlace"] = prefab ? json(prefab->name) : json(nullptr);
   doc["bullets"] = ctx_.scene.FindObjectsOfType<WeaponSystem::Bullet>().size();
+  int bursts = 0;  // particle effects that remove themselves
+  for (const auto& fx : ctx_.scene.FindObjectsOfType<Engine::ParticleSystem>())
+    bursts += static_cast<bool>(fx->GetComponent<DestroyAfterTime>());
+  doc["particleBursts"] = bursts;
   if (ctx_.game.inventory) doc["selectedSlot"] = ctx_.game.inventory->GetSelectedSlotIndex();
   if (const auto& p = ctx_.game.player) {
     doc["player"] = {{"position", Json(p->transform().position())},

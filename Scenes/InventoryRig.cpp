@@ -1,6 +1,9 @@
 // Quick slots, the inventory grid and the gun, with the values the game plays with.
 #include "Scenes/InventoryRig.h"
 
+#include "Engine/Effects/Animator.h"
+#include "Engine/Effects/ParticleSystem.h"
+#include "Engine/Effects/ParticleSystemRenderer.h"
 #include "Engine/Physics/BoxCollider.h"
 #include "Engine/Physics/Layers.h"
 #include "Engine/Physics/Rigidbody.h"
@@ -16,7 +19,9 @@
 #include "Engine/UI/Text.h"
 #include "Scripts/BuildSystem/Slot.h"
 #include "Scripts/Controller/PressedButton.h"
+#include "Scripts/CreateParticles.h"
 #include "Scripts/CreateSound.h"
+#include "Scripts/TargetFramerate.h"
 #include "Scripts/DestroyAfterTime.h"
 #include "Scripts/UI/ButtonScale.h"
 #include "Scripts/UI/ItemButton.h"
@@ -91,18 +96,62 @@ void Bind(Engine::GameObject& control, Engine::KeyCode key) {
   b->key = key;
 }
 
-Engine::TemplateRef BulletTemplate() {
+// A short burst of sparks and dust where a bullet explodes.
+Engine::TemplateRef ExplosionTemplate() {
+  auto t = std::make_shared<Engine::Template>();
+  t->name = "Explosion";
+  t->build = [](Engine::GameObject& o) {
+    auto fx = o.AddComponent<Engine::ParticleSystem>();
+    fx->main.duration = 0.25f;
+    fx->main.looping = false;
+    fx->main.startLifetime = Engine::MinMaxCurve::Between(0.3f, 0.7f);
+    fx->main.startSpeed = Engine::MinMaxCurve::Between(2.0f, 6.0f);
+    fx->main.startSize = Engine::MinMaxCurve::Between(0.12f, 0.3f);
+    fx->main.startColor = Engine::MinMaxGradient::Between({1.0f, 0.85f, 0.35f, 1}, {1.0f, 0.45f, 0.1f, 1});
+    fx->main.gravityModifier = 0.6f;
+    fx->main.simulationSpace = Engine::ParticleSimulationSpace::World;
+    fx->shape.shapeType = Engine::ParticleShapeType::Sphere;
+    fx->shape.radius = 0.3f;
+    fx->emission.rateOverTime = 240.0f;
+    fx->sizeOverLifetime.enabled = true;
+    o.AddComponent<Engine::ParticleSystemRenderer>();
+  };
+  return t;
+}
+
+// The muzzle flash: a quick flicker of bright quads while the trigger is held.
+Ref<Engine::ParticleSystem> MakeMuzzleFlash(Engine::GameObject& muzzle) {
+  auto fx = muzzle.AddComponent<Engine::ParticleSystem>();
+  fx->Stop(Engine::ParticleSystemStopBehavior::StopEmittingAndClear);
+  fx->main.playOnAwake = false;
+  fx->main.startLifetime = Engine::MinMaxCurve::Between(0.04f, 0.08f);
+  fx->main.startSpeed = Engine::MinMaxCurve::Between(0.5f, 1.5f);
+  fx->main.startSize = Engine::MinMaxCurve::Between(0.05f, 0.12f);
+  fx->main.startColor = Engine::MinMaxGradient::Between({1.0f, 0.95f, 0.6f, 1}, {1.0f, 0.6f, 0.15f, 1});
+  fx->main.simulationSpace = Engine::ParticleSimulationSpace::Local;
+  fx->shape.angle = 20.0f;
+  fx->shape.radius = 0.01f;
+  fx->emission.rateOverTime = 120.0f;
+  muzzle.AddComponent<Engine::ParticleSystemRenderer>();
+  return fx;
+}
+
+Engine::TemplateRef BulletTemplate(const Ref<CreateParticles>& explosions) {
   auto look = std::make_shared<Engine::Material>(Engine::Shaders::kUnlitColor, "Bullet");
   look->SetColor({1.0f, 0.85f, 0.3f, 1.0f});
   auto t = std::make_shared<Engine::Template>();
   t->name = "Bullet";
-  t->build = [look](Engine::GameObject& o) {
+  std::weak_ptr<CreateParticles> fx = explosions.Shared();
+  t->build = [look, fx](Engine::GameObject& o) {
     o.SetLayer(Engine::kIgnoreRaycastLayer);
     o.AddComponent<Engine::BoxCollider>()->SetSize(vec3(0.15f));
     auto rb = o.AddComponent<Engine::Rigidbody>();
     rb->SetMass(0.05f);
     rb->SetUseGravity(false);
-    o.AddComponent<WeaponSystem::Bullet>();
+    auto bullet = o.AddComponent<WeaponSystem::Bullet>();
+    bullet->explodeEvents.AddListener([fx](vec3 at) {
+      if (auto e = fx.lock(); e && e->IsAlive()) e->Create(at);
+    });
     auto timer = o.AddComponent<DestroyAfterTime>();
     timer->minTime = timer->maxTime = 4.0f;  // a shot into the sky does not live for ever
     auto r = o.AddComponent<Engine::MeshRenderer>();
@@ -227,9 +276,20 @@ InventoryRig BuildInventory(Engine::Scene& scene, const Ref<BuildSystem::BuildMa
   rightButton->mouseButton = 1;
 
 
+  auto effects = scene.CreateGameObject("Effects");
+  auto explosions = effects->AddComponent<CreateParticles>();
+  explosions->particles = ExplosionTemplate();
+  effects->AddComponent<TargetFramerate>();
+
+  auto spin = scene.Find("GunBarrel")->AddComponent<Engine::Animator>();
+  spin->clip.spinDegreesPerSecond = 900.0f;
+  spin->speed = 0.0f;
+
   auto weapon = player->gameObject().AddComponent<WeaponSystem::WeaponManager>();
   weapon->shootButton = trigger;
-  weapon->bulletPrefab = BulletTemplate();
+  weapon->shootAnimator = spin;
+  weapon->shootParticle = MakeMuzzleFlash(*muzzle);
+  weapon->bulletPrefab = BulletTemplate(explosions);
   weapon->shootPoint = muzzle;
   weapon->inventoryManager = inventory;
   weapon->playerCamera = eye;

@@ -161,6 +161,7 @@ TEST_F(Scenario, ATowerShotAtItsBaseComesDown) {
   EXPECT_EQ(shot["selectedSlot"], 0);  // the gun
   EXPECT_EQ(InState(shot, "standing"), 0);
   EXPECT_EQ(InState(shot, "loose"), 6);
+  EXPECT_GT(shot["particleBursts"].get<int>(), 0);  // the explosions' sparks
   EXPECT_TRUE(Dump("after.json")["blocks"].empty());
   EXPECT_EQ(Count(r.log, "[info] Block destroyed!"), 6);
 }
