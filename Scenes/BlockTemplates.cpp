@@ -30,6 +30,7 @@ Engine::TemplateRef MakeBlockTemplate(const BlockKind& kind) {
     block->isTransparent = kind.isTransparent;
     block->buildSound = kind.buildSound;
     block->breakSound = kind.breakSound;
+    if (kind.onBreak) block->breakEvents.AddListener(kind.onBreak);
     if (kind.material) {
       auto look = o.AddComponent<Engine::MeshRenderer>();
       look->SetMesh(Engine::Mesh::Cube());

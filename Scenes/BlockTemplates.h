@@ -6,6 +6,7 @@
 #include "Engine/Core/Template.h"
 #include "Scripts/SoundObject.h"
 
+#include <functional>
 #include <memory>
 
 #include <string>
@@ -26,6 +27,8 @@ struct BlockKind {
   SoundObjectRef breakSound;
   // How it looks; none draws nothing (tests and tools).
   std::shared_ptr<Engine::Material> material;
+  // What is told when a block of this kind breaks (a burst of dust); may be empty.
+  std::function<void(Engine::vec3)> onBreak;
 };
 
 Engine::TemplateRef MakeBlockTemplate(const BlockKind& kind);

@@ -12,7 +12,9 @@
 #include "Engine/UI/RectTransform.h"
 #include "Scenes/BlockTemplates.h"
 #include "Scenes/PlayerRig.h"
+#include "Scenes/Bursts.h"
 #include "Scenes/InventoryRig.h"
+#include "Scripts/CreateParticles.h"
 
 namespace Quarrystead::Scenes {
 
@@ -114,11 +116,19 @@ GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) 
   g.manager->outlinePrefab = outline;
   MakeProgressBar(scene, g);
 
+  // A puff of dust wherever a block breaks.
+  auto dust = scene.CreateGameObject("BlockDust")->AddComponent<CreateParticles>();
+  dust->particles = BurstTemplate(
+      "BlockDust", {{0.62f, 0.58f, 0.52f, 0.9f}, {0.4f, 0.37f, 0.33f, 0.9f}, 1, 3, 0.08f, 0.2f, 0.8f, 160});
+  std::weak_ptr<CreateParticles> weakDust = dust.Shared();
+  auto puff = [weakDust](vec3 at) {
+    if (auto d = weakDust.lock(); d && d->IsAlive()) d->Create(at);
+  };
   for (const BlockKindData& k : g.kinds) {
     BlockKind kind{k.name, k.transparent, k.yaw,
                    k.buildSound.empty() ? nullptr : LoadSoundRecord(sounds, k.buildSound, 0.9f, 1.1f, 1.0f),
                    k.breakSound.empty() ? nullptr : LoadSoundRecord(sounds, k.breakSound, 0.85f, 1.15f, 1.0f),
-                   BlockMaterial(assets, k)};
+                   BlockMaterial(assets, k), puff};
     auto data = std::make_shared<BuildSystem::BlockData>();
     data->blockPrefab = MakeBlockTemplate(kind);
     data->blockIcon = k.texture;

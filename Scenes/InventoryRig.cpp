@@ -1,6 +1,8 @@
 // Quick slots, the inventory grid and the gun, with the values the game plays with.
 #include "Scenes/InventoryRig.h"
 
+#include "Scenes/Bursts.h"
+
 #include "Engine/Effects/Animator.h"
 #include "Engine/Effects/ParticleSystem.h"
 #include "Engine/Effects/ParticleSystemRenderer.h"
@@ -94,29 +96,6 @@ Engine::TemplateRef ItemTemplate() {
 void Bind(Engine::GameObject& control, Engine::KeyCode key) {
   auto b = control.AddComponent<Engine::KeyBinding>();
   b->key = key;
-}
-
-// A short burst of sparks and dust where a bullet explodes.
-Engine::TemplateRef ExplosionTemplate() {
-  auto t = std::make_shared<Engine::Template>();
-  t->name = "Explosion";
-  t->build = [](Engine::GameObject& o) {
-    auto fx = o.AddComponent<Engine::ParticleSystem>();
-    fx->main.duration = 0.25f;
-    fx->main.looping = false;
-    fx->main.startLifetime = Engine::MinMaxCurve::Between(0.3f, 0.7f);
-    fx->main.startSpeed = Engine::MinMaxCurve::Between(2.0f, 6.0f);
-    fx->main.startSize = Engine::MinMaxCurve::Between(0.12f, 0.3f);
-    fx->main.startColor = Engine::MinMaxGradient::Between({1.0f, 0.85f, 0.35f, 1}, {1.0f, 0.45f, 0.1f, 1});
-    fx->main.gravityModifier = 0.6f;
-    fx->main.simulationSpace = Engine::ParticleSimulationSpace::World;
-    fx->shape.shapeType = Engine::ParticleShapeType::Sphere;
-    fx->shape.radius = 0.3f;
-    fx->emission.rateOverTime = 240.0f;
-    fx->sizeOverLifetime.enabled = true;
-    o.AddComponent<Engine::ParticleSystemRenderer>();
-  };
-  return t;
 }
 
 // The muzzle flash: a quick flicker of bright quads while the trigger is held.
@@ -278,7 +257,9 @@ InventoryRig BuildInventory(Engine::Scene& scene, const Ref<BuildSystem::BuildMa
 
   auto effects = scene.CreateGameObject("Effects");
   auto explosions = effects->AddComponent<CreateParticles>();
-  explosions->particles = ExplosionTemplate();
+  // Sparks where a bullet explodes.
+  explosions->particles = BurstTemplate(
+      "Explosion", {{1.0f, 0.85f, 0.35f, 1}, {1.0f, 0.45f, 0.1f, 1}, 2, 6, 0.12f, 0.3f, 0.6f, 240});
   effects->AddComponent<TargetFramerate>();
 
   auto spin = scene.Find("GunBarrel")->AddComponent<Engine::Animator>();

@@ -201,3 +201,15 @@ TEST(Collapse, WithoutAManagerABrokenBlockIsStillRemovedWithOneWarning) {
   w.Step(1);
   EXPECT_FALSE(b);
 }
+
+TEST(Collapse, EveryBreakIsToldWhereTheBlockStood) {
+  BlockWorld w;
+  auto bottom = w.Place(vec3(0, 1, 0)), top = w.Place(vec3(0, 2, 0));
+  w.Step(2);
+  std::vector<vec3> told;
+  for (auto& b : {bottom, top}) b->breakEvents.AddListener([&told](vec3 at) { told.push_back(at); });
+  bottom->BreakBlock(false);
+  w.Step(1);  // the top fails its test in this frame
+  bottom->BreakBlock(false);  // already broken: nothing
+  EXPECT_EQ(told, (std::vector<vec3>{vec3(0, 1, 0), vec3(0, 2, 0)}));
+}

@@ -153,6 +153,7 @@ void Block::OnDestroy() {
 }
 
 void Block::ReleaseReferences() {
+  breakEvents.RemoveAllListeners();
   neighboringBlocks.Clear();
   allBlocksInStructure = StructureSet();
   rb.Reset();
@@ -178,6 +179,7 @@ void Block::Loosen(bool destroyAfterTime) {
   const float z = Engine::Random::Range(-1.0f, 1.0f);
   if (rb) rb->AddForce(vec3(x, y, z), Engine::ForceMode::Impulse);
   if (!gameObject().IsAlive()) return;
+  breakEvents.Invoke(transform().position());
   HandOverForRemoval(destroyAfterTime);
   RemoveBlockFromNeighbors();
   RemoveBlockFromStructure();

@@ -6,6 +6,7 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Math/Math.h"
 #include "Engine/Physics/Rigidbody.h"
+#include "Engine/UI/Selectable.h"
 #include "Scripts/BuildSystem/BlockSets.h"
 #include "Scripts/SoundObject.h"
 
@@ -54,6 +55,9 @@ class Block : public Engine::Component {
   bool IsTouchingPlane();
   void CreateBuildSound();
   void CreateBreakSound();
+
+  // Told at every break, with the block where it stood (effects hang on this).
+  Engine::Event<Engine::vec3> breakEvents;
 
   // Read-only views of the run-time state, for tools and tests.
   bool isBroken() const { return kill; }
