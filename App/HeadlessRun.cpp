@@ -10,8 +10,22 @@
 #include "Scenes/GameScene.h"
 
 #include <cstdio>
+#include <fstream>
 
 namespace Quarrystead::App {
+
+namespace {
+// Whether a scenario file asks for a picture.
+bool WantsPictures(const std::string& script) {
+  if (script.empty()) return false;
+  std::ifstream in(script);
+  for (std::string line; std::getline(in, line);) {
+    const auto first = line.find_first_not_of(" \t");
+    if (first != std::string::npos && line.compare(first, 10, "screenshot") == 0) return true;
+  }
+  return false;
+}
+}  // namespace
 
 int RunHeadless(const HeadlessOptions& options) {
   Engine::Scene scene;
@@ -24,6 +38,28 @@ int RunHeadless(const HeadlessOptions& options) {
   Engine::OfflineAudioDevice speakers(scene.audio());
   scene.onAfterLateUpdate = [&] { speakers.Advance(scene.time().unscaledDeltaTime); };
 
+  // Pictures come from an off-screen GL context; it draws only when asked, and
+  // the scenario keeps its own input. Made before the scene when the run will
+  // want pictures, so the inventory's icons are drawn too; else on first use.
+  std::unique_ptr<Engine::Application> camera;
+  auto openCamera = [&] {
+    if (camera) return true;
+    Engine::Application::Settings s;
+    s.width = options.width;
+    s.height = options.height;
+    s.offscreen = true;
+    s.audio = false;
+    auto draw = scene.onDraw;
+    camera = Engine::Application::Create(s);
+    if (!camera) return false;
+    camera->Attach(scene, input);
+    input.SetSource(script);
+    scene.onDraw = draw;
+    return true;
+  };
+  if (!options.screenshot.empty() || WantsPictures(options.script)) openCamera();
+  auto screenshot = [&](const std::string& path) { return openCamera() && camera->Screenshot(path); };
+
   // Runs are the same on every machine: a network is there unless a scenario
   // says `network offline`.
   Engine::Reachability::SetOverride(Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
@@ -34,25 +70,6 @@ int RunHeadless(const HeadlessOptions& options) {
     std::fprintf(stderr, "%s\n", game.error.c_str());
     return 1;
   }
-  // Pictures come from an off-screen GL context made on first use; it draws
-  // only when asked, and the scenario keeps its own input.
-  std::unique_ptr<Engine::Application> camera;
-  auto screenshot = [&](const std::string& path) {
-    if (!camera) {
-      Engine::Application::Settings s;
-      s.width = options.width;
-      s.height = options.height;
-      s.offscreen = true;
-      s.audio = false;
-      auto draw = scene.onDraw;
-      camera = Engine::Application::Create(s);
-      if (!camera) return false;
-      camera->Attach(scene, input);
-      input.SetSource(script);
-      scene.onDraw = draw;
-    }
-    return camera->Screenshot(path);
-  };
   bool ok = true;
   if (options.script.empty()) {
     scene.Step(options.frames);

@@ -12,6 +12,7 @@
 #include "Engine/UI/RectTransform.h"
 #include "Scenes/BlockTemplates.h"
 #include "Scenes/PlayerRig.h"
+#include "Scenes/BlockIcons.h"
 #include "Scenes/Bursts.h"
 #include "Scenes/InventoryRig.h"
 #include "Scripts/CreateParticles.h"
@@ -131,7 +132,11 @@ GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) 
                    BlockMaterial(assets, k), puff};
     auto data = std::make_shared<BuildSystem::BlockData>();
     data->blockPrefab = MakeBlockTemplate(kind);
-    data->blockIcon = k.texture;
+    // A drawing of the block when a renderer runs; its texture otherwise, and
+    // for see-through kinds, which would hardly show on a clear background.
+    const std::string icon = "icon_" + k.name;
+    data->blockIcon =
+        !k.transparent && RenderBlockIcon(*data->blockPrefab, icon) ? icon : k.texture;
     g.blockDatas.push_back(data);
   }
   auto inventory = BuildInventory(scene, g.manager, g.blockDatas, g.camera, g.player,
