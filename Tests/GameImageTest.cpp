@@ -2,6 +2,7 @@
 // glass that shows what is behind it.
 #include "Engine/Input/Input.h"
 #include "Engine/Platform/Application.h"
+#include "Engine/Render/Texture.h"
 #include "Engine/Services/Reachability.h"
 #include "Engine/UI/EventSystem.h"
 #include "Scenes/GameScene.h"
@@ -95,4 +96,10 @@ TEST_F(GameImage, BlocksStandUnderTheSkyAndGlassLetsTheBrickShowThrough) {
   EXPECT_GT(overBrick.r - overBrick.g, overField.r - overField.g + 40)
       << overBrick.r << "," << overBrick.g << "," << overBrick.b << " vs " << overField.r << ","
       << overField.g << "," << overField.b;
+}
+
+TEST_F(GameImage, InventoryIconsAreDrawnFromTheBlocks) {
+  EXPECT_EQ(game.Kind("Brick")->blockIcon, "icon_Brick");
+  EXPECT_TRUE(Engine::Texture::Find("icon_Brick"));
+  EXPECT_EQ(game.Kind("Glass")->blockIcon, "glass");  // see-through kinds show their texture
 }
