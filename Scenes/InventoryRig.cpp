@@ -2,6 +2,7 @@
 #include "Scenes/InventoryRig.h"
 
 #include "Scenes/Bursts.h"
+#include "Scenes/HudParts.h"
 
 #include "Engine/Effects/Animator.h"
 #include "Engine/Effects/ParticleSystem.h"
@@ -42,31 +43,7 @@ using Engine::vec4;
 
 namespace {
 
-const vec4 kPanel{0.08f, 0.1f, 0.14f, 0.6f};
-
-Ref<RectTransform> Rect(Engine::Scene& scene, const std::string& name, RectTransform* parent,
-                        vec2 anchor, vec2 size, vec2 position) {
-  auto rt = RectTransform::Create(scene, name, parent);
-  rt->Set(anchor, anchor, anchor, size, position);
-  return rt;
-}
-
-Ref<Engine::Image> Picture(RectTransform& rt, vec4 color, bool hits = true) {
-  auto image = rt.gameObject().AddComponent<Engine::Image>();
-  image->color = color;
-  image->raycastTarget = hits;
-  return image;
-}
-
-void Caption(Engine::Scene& scene, RectTransform* parent, const std::string& text, int size) {
-  auto rt = RectTransform::Create(scene, parent->gameObject().name() + "Label", parent);
-  rt->Set(vec2(0), vec2(1), vec2(0.5f), vec2(0));
-  auto t = rt->gameObject().AddComponent<Engine::Text>();
-  t->text = text;
-  t->fontSize = size;
-  t->alignment = Engine::TextAnchor::MiddleCenter;
-  t->raycastTarget = false;
-}
+const vec4 kPanel = kHudPanel;
 
 // One entry of the grid: an icon button the inventory fills with a block kind.
 Engine::TemplateRef ItemTemplate() {
@@ -75,14 +52,14 @@ Engine::TemplateRef ItemTemplate() {
   t->build = [](Engine::GameObject& o) {
     auto rt = o.AddComponent<RectTransform>();
     rt->sizeDelta = vec2(96);
-    auto frame = Picture(*rt, kPanel);
+    auto frame = HudPicture(*rt, kPanel);
     auto button = o.AddComponent<Engine::Button>();
     button->targetGraphic = frame;
     o.AddComponent<UI::ButtonScale>();
     auto icon = RectTransform::Create(o.scene(), "Icon", rt.Get());
     icon->Set(vec2(0.5f), vec2(0.5f), vec2(0.5f), vec2(72));
     auto item = o.AddComponent<UI::ItemButton>();
-    item->iconImage = Picture(*icon, vec4(1), false);
+    item->iconImage = HudPicture(*icon, vec4(1), false);
     // Weakly: the button and the entry live on the same object.
     std::weak_ptr<UI::ItemButton> weak = item.Shared();
     button->onClick.AddListener([weak] {
@@ -185,11 +162,11 @@ InventoryRig BuildInventory(Engine::Scene& scene, const Ref<BuildSystem::BuildMa
 
   // The quick-slot row, centred at the bottom.
   constexpr int kSlots = 6;
-  auto row = Rect(scene, "QuickSlots", root.Get(), vec2(0.5f, 0), vec2(kSlots * 74.0f, 74), vec2(0, 16));
+  auto row = HudRect(scene, "QuickSlots", root.Get(), vec2(0.5f, 0), vec2(kSlots * 74.0f, 74), vec2(0, 16));
   for (int i = 0; i < kSlots; ++i) {
-    auto rt = Rect(scene, "Slot" + std::to_string(i), row.Get(), vec2(0, 0.5f), vec2(64),
+    auto rt = HudRect(scene, "Slot" + std::to_string(i), row.Get(), vec2(0, 0.5f), vec2(64),
                    vec2(5 + i * 74.0f, 0));
-    auto outline = Picture(*rt, kPanel);
+    auto outline = HudPicture(*rt, kPanel);
     auto slot = rt->gameObject().AddComponent<Inventory::Slot>();
     rt->gameObject().AddComponent<Engine::Button>();
     rt->gameObject().AddComponent<UI::ButtonScale>();
@@ -197,11 +174,11 @@ InventoryRig BuildInventory(Engine::Scene& scene, const Ref<BuildSystem::BuildMa
     slot->outline = outline;
     slot->selectedColor = {0.98f, 0.78f, 0.22f, 0.9f};
     slot->unselectedColor = kPanel;
-    auto icon = Rect(scene, "Icon", rt.Get(), vec2(0.5f), vec2(48), vec2(0));
-    slot->iconImage = Picture(*icon, vec4(1), false);
+    auto icon = HudRect(scene, "Icon", rt.Get(), vec2(0.5f), vec2(48), vec2(0));
+    slot->iconImage = HudPicture(*icon, vec4(1), false);
     if (slot->isWeapon) {
       slot->iconImage->color = {0.3f, 0.32f, 0.36f, 1.0f};
-      Caption(scene, icon.Get(), "Gun", 18);
+      HudCaption(scene, icon.Get(), "Gun", 18);
     } else {
       slot->iconImage->SetEnabled(false);
     }
@@ -211,15 +188,15 @@ InventoryRig BuildInventory(Engine::Scene& scene, const Ref<BuildSystem::BuildMa
   inventoryObject->AddComponent<UI::SlotWheel>()->inventoryManager = inventory;
 
   // The grid, in a panel that the empty or re-tapped slot opens.
-  auto panel = Rect(scene, "InventoryPanel", root.Get(), vec2(0.5f), vec2(500, 300), vec2(0, 40));
-  Picture(*panel, {0.05f, 0.06f, 0.09f, 0.88f});
-  auto content = Rect(scene, "Content", panel.Get(), vec2(0, 1), vec2(460, 220), vec2(20, -60));
+  auto panel = HudRect(scene, "InventoryPanel", root.Get(), vec2(0.5f), vec2(500, 300), vec2(0, 40));
+  HudPicture(*panel, {0.05f, 0.06f, 0.09f, 0.88f});
+  auto content = HudRect(scene, "Content", panel.Get(), vec2(0, 1), vec2(460, 220), vec2(20, -60));
   auto grid = content->gameObject().AddComponent<Engine::GridLayoutGroup>();
   grid->cellSize = vec2(96);
   grid->spacing = vec2(16);
-  auto close = Rect(scene, "CloseInventoryButton", panel.Get(), vec2(1, 1), vec2(40), vec2(-10, -10));
-  Picture(*close, {0.6f, 0.2f, 0.2f, 0.9f});
-  Caption(scene, close.Get(), "X", 20);
+  auto close = HudRect(scene, "CloseInventoryButton", panel.Get(), vec2(1, 1), vec2(40), vec2(-10, -10));
+  HudPicture(*close, {0.6f, 0.2f, 0.2f, 0.9f});
+  HudCaption(scene, close.Get(), "X", 20);
   auto closeButton = close->gameObject().AddComponent<Engine::Button>();
   Ref<Engine::GameObject> panelObject = panel->gameObject().Self();
   // Weakly: the close button is the panel's own child.
@@ -238,16 +215,16 @@ InventoryRig BuildInventory(Engine::Scene& scene, const Ref<BuildSystem::BuildMa
   Ref<Engine::GameObject> muzzle;
   auto gun = MakeGun(scene, eye->transform(), muzzle);
   gun->AddComponent<WeaponSway>()->playerController = player;
-  auto mark = Rect(scene, "Crosshair", root.Get(), vec2(0.5f), vec2(6), vec2(0));
-  Picture(*mark, {1, 1, 1, 0.9f}, false);
+  auto mark = HudRect(scene, "Crosshair", root.Get(), vec2(0.5f), vec2(6), vec2(0));
+  HudPicture(*mark, {1, 1, 1, 0.9f}, false);
   inventory->minigun = gun;
   inventory->cursor = mark->gameObject().Self();
 
   auto controls = scene.Find("Controls");
   RectTransform* controlsRoot = controls ? controls->GetComponent<RectTransform>().Get() : root.Get();
-  auto shoot = Rect(scene, "ShootButton", controlsRoot, vec2(1, 0), vec2(120, 96), vec2(-40, 256));
-  Picture(*shoot, {0.45f, 0.12f, 0.1f, 0.6f});
-  Caption(scene, shoot.Get(), "Fire", 22);
+  auto shoot = HudRect(scene, "ShootButton", controlsRoot, vec2(1, 0), vec2(120, 96), vec2(-40, 256));
+  HudPicture(*shoot, {0.45f, 0.12f, 0.1f, 0.6f});
+  HudCaption(scene, shoot.Get(), "Fire", 22);
   auto trigger = shoot->gameObject().AddComponent<UI::PressedButton>();
   // The right mouse button holds the trigger on desktop.
   auto rightButton = shoot->gameObject().AddComponent<Engine::KeyBinding>();

@@ -1,6 +1,8 @@
 // Player body, eye and controls, with the values the game plays with.
 #include "Scenes/PlayerRig.h"
 
+#include "Scenes/HudParts.h"
+
 #include "Engine/Audio/AudioListener.h"
 #include "Engine/Physics/CharacterController.h"
 #include "Engine/Physics/Layers.h"
@@ -28,24 +30,12 @@ namespace {
 // A coloured panel at a corner-anchored rectangle.
 Ref<RectTransform> Panel(Engine::Scene& scene, const std::string& name, RectTransform* parent,
                          vec2 anchor, vec2 size, vec2 position, vec4 color) {
-  auto rt = RectTransform::Create(scene, name, parent);
-  rt->Set(anchor, anchor, anchor, size, position);
-  rt->gameObject().AddComponent<Engine::Image>()->color = color;
+  auto rt = HudRect(scene, name, parent, anchor, size, position);
+  HudPicture(*rt, color);
   return rt;
 }
 
-void Label(Engine::Scene& scene, RectTransform* parent, const std::string& text, int size) {
-  auto rt = RectTransform::Create(scene, parent->gameObject().name() + "Label", parent);
-  rt->Set(vec2(0), vec2(1), vec2(0.5f), vec2(0));
-  auto t = rt->gameObject().AddComponent<Engine::Text>();
-  t->text = text;
-  t->fontSize = size;
-  t->alignment = Engine::TextAnchor::MiddleCenter;
-  t->color = {1, 1, 1, 0.95f};
-  t->raycastTarget = false;
-}
-
-const vec4 kButton{0.08f, 0.1f, 0.14f, 0.55f};
+const vec4 kButton = kHudPanel;
 
 Ref<Engine::Button> MakeButton(Engine::Scene& scene, const std::string& name, RectTransform* parent,
                                vec2 size, vec2 position, const std::string& text) {
@@ -53,7 +43,7 @@ Ref<Engine::Button> MakeButton(Engine::Scene& scene, const std::string& name, Re
   auto button = rt->gameObject().AddComponent<Engine::Button>();
   button->targetGraphic = rt->GetComponent<Engine::Image>();
   rt->gameObject().AddComponent<UI::ButtonScale>();
-  Label(scene, rt.Get(), text, 22);
+  HudCaption(scene, rt.Get(), text, 22);
   return button;
 }
 
@@ -132,7 +122,7 @@ PlayerRig BuildPlayer(Engine::Scene& scene, vec3 feet, SoundObjectRef footsteps,
   auto panel = RectTransform::Create(scene, "NoInternetPanel", cover->rectTransform().Get());
   panel->Set(vec2(0), vec2(1), vec2(0.5f), vec2(0));
   panel->gameObject().AddComponent<Engine::Image>()->color = {0.04f, 0.05f, 0.08f, 0.92f};
-  Label(scene, panel.Get(), "No internet connection", 34);
+  HudCaption(scene, panel.Get(), "No internet connection", 34);
   panel->gameObject().SetActive(false);
   auto watch = scene.CreateGameObject("InternetChecker")->AddComponent<InternetChecker>();
   watch->noInternetPanel = panel->gameObject().Self();

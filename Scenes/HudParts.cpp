@@ -1,0 +1,36 @@
+// The on-screen part builders.
+#include "Scenes/HudParts.h"
+
+#include "Engine/UI/Text.h"
+
+namespace Quarrystead::Scenes {
+
+using Engine::vec2;
+
+Engine::Ref<Engine::RectTransform> HudRect(Engine::Scene& scene, const std::string& name,
+                                           Engine::RectTransform* parent, vec2 anchor, vec2 size,
+                                           vec2 position) {
+  auto rt = Engine::RectTransform::Create(scene, name, parent);
+  rt->Set(anchor, anchor, anchor, size, position);
+  return rt;
+}
+
+Engine::Ref<Engine::Image> HudPicture(Engine::RectTransform& rect, Engine::vec4 color, bool hits) {
+  auto image = rect.gameObject().AddComponent<Engine::Image>();
+  image->color = color;
+  image->raycastTarget = hits;
+  return image;
+}
+
+void HudCaption(Engine::Scene& scene, Engine::RectTransform* parent, const std::string& text, int size) {
+  auto rt = Engine::RectTransform::Create(scene, parent->gameObject().name() + "Label", parent);
+  rt->Set(vec2(0), vec2(1), vec2(0.5f), vec2(0));
+  auto t = rt->gameObject().AddComponent<Engine::Text>();
+  t->text = text;
+  t->fontSize = size;
+  t->alignment = Engine::TextAnchor::MiddleCenter;
+  t->color = {1, 1, 1, 0.95f};
+  t->raycastTarget = false;
+}
+
+}  // namespace Quarrystead::Scenes

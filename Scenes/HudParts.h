@@ -1,0 +1,25 @@
+// Small builders for the game's on-screen parts: a rectangle pinned at an anchor,
+// a flat picture on it, and a centred caption.
+#pragma once
+
+#include "Engine/Core/Scene.h"
+#include "Engine/UI/Image.h"
+#include "Engine/UI/RectTransform.h"
+
+#include <string>
+
+namespace Quarrystead::Scenes {
+
+// The colour of the game's panels and buttons.
+inline constexpr Engine::vec4 kHudPanel{0.08f, 0.1f, 0.14f, 0.58f};
+
+// A rectangle whose anchor and pivot are both `anchor` of its parent, `position` away.
+Engine::Ref<Engine::RectTransform> HudRect(Engine::Scene& scene, const std::string& name,
+                                           Engine::RectTransform* parent, Engine::vec2 anchor,
+                                           Engine::vec2 size, Engine::vec2 position);
+// A plain picture filling the rectangle; `hits` makes it take pointer hits.
+Engine::Ref<Engine::Image> HudPicture(Engine::RectTransform& rect, Engine::vec4 color, bool hits = true);
+// White text centred over the whole of `parent`.
+void HudCaption(Engine::Scene& scene, Engine::RectTransform* parent, const std::string& text, int size);
+
+}  // namespace Quarrystead::Scenes
