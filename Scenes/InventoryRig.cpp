@@ -43,8 +43,6 @@ using Engine::vec4;
 
 namespace {
 
-const vec4 kPanel = kHudPanel;
-
 // One entry of the grid: an icon button the inventory fills with a block kind.
 Engine::TemplateRef ItemTemplate() {
   auto t = std::make_shared<Engine::Template>();
@@ -52,7 +50,7 @@ Engine::TemplateRef ItemTemplate() {
   t->build = [](Engine::GameObject& o) {
     auto rt = o.AddComponent<RectTransform>();
     rt->sizeDelta = vec2(96);
-    auto frame = HudPicture(*rt, kPanel);
+    auto frame = HudPicture(*rt, kHudPanel);
     auto button = o.AddComponent<Engine::Button>();
     button->targetGraphic = frame;
     o.AddComponent<UI::ButtonScale>();
@@ -166,14 +164,14 @@ InventoryRig BuildInventory(Engine::Scene& scene, const Ref<BuildSystem::BuildMa
   for (int i = 0; i < kSlots; ++i) {
     auto rt = HudRect(scene, "Slot" + std::to_string(i), row.Get(), vec2(0, 0.5f), vec2(64),
                    vec2(5 + i * 74.0f, 0));
-    auto outline = HudPicture(*rt, kPanel);
+    auto outline = HudPicture(*rt, kHudPanel);
     auto slot = rt->gameObject().AddComponent<Inventory::Slot>();
     rt->gameObject().AddComponent<Engine::Button>();
     rt->gameObject().AddComponent<UI::ButtonScale>();
     slot->isWeapon = i == 0;
     slot->outline = outline;
     slot->selectedColor = {0.98f, 0.78f, 0.22f, 0.9f};
-    slot->unselectedColor = kPanel;
+    slot->unselectedColor = kHudPanel;
     auto icon = HudRect(scene, "Icon", rt.Get(), vec2(0.5f), vec2(48), vec2(0));
     slot->iconImage = HudPicture(*icon, vec4(1), false);
     if (slot->isWeapon) {
@@ -201,15 +199,14 @@ InventoryRig BuildInventory(Engine::Scene& scene, const Ref<BuildSystem::BuildMa
   Ref<Engine::GameObject> panelObject = panel->gameObject().Self();
   // Weakly: the close button is the panel's own child.
   std::weak_ptr<Engine::GameObject> weakPanel = panelObject.Shared();
-  closeButton->onClick.AddListener([weakPanel] {
-    if (auto p = weakPanel.lock(); p && p->IsAlive()) p->SetActive(false);
-  });
+  auto showPanel = [weakPanel](bool shown) {
+    if (auto p = weakPanel.lock(); p && p->IsAlive()) p->SetActive(shown);
+  };
+  closeButton->onClick.AddListener([showPanel] { showPanel(false); });
   panel->gameObject().SetActive(false);
   inventory->itemButtonPrefab = ItemTemplate();
   inventory->content = content->gameObject().Self();
-  inventory->openInventoryEvents.AddListener([weakPanel] {
-    if (auto p = weakPanel.lock(); p && p->IsAlive()) p->SetActive(true);
-  });
+  inventory->openInventoryEvents.AddListener([showPanel] { showPanel(true); });
 
   // The gun, its aiming mark and the shoot button.
   Ref<Engine::GameObject> muzzle;

@@ -35,11 +35,9 @@ Ref<RectTransform> Panel(Engine::Scene& scene, const std::string& name, RectTran
   return rt;
 }
 
-const vec4 kButton = kHudPanel;
-
 Ref<Engine::Button> MakeButton(Engine::Scene& scene, const std::string& name, RectTransform* parent,
                                vec2 size, vec2 position, const std::string& text) {
-  auto rt = Panel(scene, name, parent, vec2(1, 0), size, position, kButton);
+  auto rt = Panel(scene, name, parent, vec2(1, 0), size, position, kHudPanel);
   auto button = rt->gameObject().AddComponent<Engine::Button>();
   button->targetGraphic = rt->GetComponent<Engine::Image>();
   rt->gameObject().AddComponent<UI::ButtonScale>();
@@ -71,7 +69,7 @@ PlayerRig BuildPlayer(Engine::Scene& scene, vec3 feet, SoundObjectRef footsteps,
   // On-screen controls: the joystick on the left, jump and flying on the right.
   auto controls = scene.CreateGameObject("Controls")->AddComponent<Engine::Canvas>();
   auto root = controls->rectTransform();
-  auto pad = Panel(scene, "Joystick", root.Get(), vec2(0, 0), vec2(200, 200), vec2(40, 40), kButton);
+  auto pad = Panel(scene, "Joystick", root.Get(), vec2(0, 0), vec2(200, 200), vec2(40, 40), kHudPanel);
   auto stick = pad->gameObject().AddComponent<Engine::Joystick>();
   auto knob = Panel(scene, "JoystickHandle", pad.Get(), vec2(0.5f), vec2(80, 80), vec2(0),
                     {0.9f, 0.92f, 0.95f, 0.6f});

@@ -80,11 +80,7 @@ void Transform::SetRotation(quat q) {
   Changed();
 }
 
-void Transform::SetPositionAndRotation(vec3 p, quat q) {
-  localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
-  Changed();
-}
+void Transform::SetPositionAndRotation(vec3 p, quat q) { SetPoseFrom(nullptr, p, q); }
 
 void Transform::SetPoseFrom(const Component* source, vec3 p, quat q) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;

@@ -295,6 +295,24 @@ vec3 CharacterController::Recover(vec3 pos) {
 
 // ---------------------------------------------------------------- passes
 
+// One leg of a slide: sweeps along `remaining`; with no hit (or nothing left to
+// move) the leg ends the slide and false comes back. On a hit the capsule stops
+// a skin short of it, `remaining` keeps what is left along `dir`, and true
+// comes back so the caller can turn along the hit.
+bool CharacterController::SweepStep(vec3& pos, vec3& remaining, Hit& h, vec3& dir) {
+  const float len = glm::length(remaining);
+  if (len < kMinMove) return false;
+  if (!Sweep(pos, pos + remaining, h)) {
+    pos += remaining;
+    return false;
+  }
+  dir = remaining / len;
+  const float advance = std::max(len * h.fraction - BackOff(dir, h.normal, skinWidth_), 0.0f);
+  pos += dir * advance;
+  remaining = dir * (len - advance);
+  return true;
+}
+
 vec3 CharacterController::SlideSideways(vec3 pos, vec3 motion, bool& blocked,
                                         CollisionFlags& flags) {
   const float cosLimit = std::cos(glm::radians(slopeLimit_));
@@ -302,17 +320,9 @@ vec3 CharacterController::SlideSideways(vec3 pos, vec3 motion, bool& blocked,
   vec3 planes[kSlides];
   int planeCount = 0;
   for (int i = 0; i < kSlides; ++i) {
-    const float len = glm::length(remaining);
-    if (len < kMinMove) break;
     Hit h;
-    if (!Sweep(pos, pos + remaining, h)) {
-      pos += remaining;
-      break;
-    }
-    const vec3 dir = remaining / len;
-    const float advance = std::max(len * h.fraction - BackOff(dir, h.normal, skinWidth_), 0.0f);
-    pos += dir * advance;
-    remaining = dir * (len - advance);
+    vec3 dir;
+    if (!SweepStep(pos, remaining, h, dir)) break;
     // Walking climbs walkable slopes; anything else (a block's side, its edge
     // below the knee) is a wall: stepping, not sliding, gets over it.
     vec3 n = ToGlm(h.normal);
@@ -344,20 +354,12 @@ vec3 CharacterController::SlideSideways(vec3 pos, vec3 motion, bool& blocked,
 vec3 CharacterController::SlideVertically(vec3 pos, vec3 motion, CollisionFlags& flags) {
   vec3 remaining = motion;
   for (int i = 0; i < kSlides; ++i) {
-    const float len = glm::length(remaining);
-    if (len < kMinMove) break;
     Hit h;
-    if (!Sweep(pos, pos + remaining, h)) {
-      pos += remaining;
-      break;
-    }
-    const vec3 dir = remaining / len;
-    const float advance = std::max(len * h.fraction - BackOff(dir, h.normal, skinWidth_), 0.0f);
-    pos += dir * advance;
+    vec3 dir;
+    if (!SweepStep(pos, remaining, h, dir)) break;
     flags |= Classify(h.normal);
     if (dir.y < 0.0f && IsGround(h)) break;  // standing on it
     const vec3 n = ToGlm(h.normal);
-    remaining = dir * (len - advance);
     remaining -= n * glm::dot(remaining, n);  // slides off steep faces and edges
     if (glm::dot(remaining, motion) <= 0.0f) break;
   }

@@ -79,6 +79,7 @@ class CharacterController : public Component {
   bool Sweep(vec3 from, vec3 to, Hit& hit);
   bool IsGround(const Hit& hit) const;
   vec3 Recover(vec3 pos);
+  bool SweepStep(vec3& pos, vec3& remaining, Hit& h, vec3& dir);
   vec3 SlideSideways(vec3 pos, vec3 motion, bool& blocked, CollisionFlags& flags);
   vec3 SlideVertically(vec3 pos, vec3 motion, CollisionFlags& flags);
   bool StepUpAndOver(vec3 start, vec3 motion, vec3 unstepped, vec3& result, CollisionFlags& flags);
