@@ -3,6 +3,7 @@
 #include "App/HeadlessRun.h"
 #include "App/WindowRun.h"
 #include "Engine/Core/Random.h"
+#include "Scenes/GameLayers.h"
 #include "Scenes/GameScene.h"
 
 #include <CLI/CLI.hpp>
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   Engine::Random::Seed(static_cast<std::uint32_t>(seed));
+  Scenes::UseGameLayers();
   headless.width = window.width;
   headless.height = window.height;
   headless.screenshot = screenshot;

@@ -7,6 +7,7 @@
 #include "Engine/Physics/Layers.h"
 #include "Engine/Physics/PhysicsWorld.h"
 #include "Engine/Physics/Rigidbody.h"
+#include "Scenes/GameLayers.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,20 @@ TEST(PhysicsLayersTest, NamesNumbersAndMasks) {
 
   EXPECT_EQ(kDefaultRaycastLayers & (1 << kIgnoreRaycastLayer), 0);
   EXPECT_EQ(kDefaultRaycastLayers | (1 << kIgnoreRaycastLayer), kAllLayers);
+}
+
+TEST(PhysicsLayersTest, TheGameNamesOnlyTheLayersTheEngineLeavesFree) {
+  LogCapture log;
+  const LayerName names[] = {{6, "Rock"}, {2, "Mine"}, {40, "Far"}, {9, ""}};
+  SetLayerNames(names);
+  EXPECT_EQ(NameToLayer("Rock"), 6);
+  EXPECT_EQ(NameToLayer("Block"), -1);  // the earlier game names are replaced
+  EXPECT_EQ(NameToLayer("Build"), -1);
+  EXPECT_EQ(LayerToName(2), "Ignore Raycast");  // the engine's own stay
+  EXPECT_EQ(NameToLayer("Mine"), -1);
+  EXPECT_EQ(log.Lines().size(), 3u);
+  Quarrystead::Scenes::UseGameLayers();
+  EXPECT_EQ(NameToLayer("Block"), 6);
 }
 
 // ---------------------------------------------------------------- ray casts

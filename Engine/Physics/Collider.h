@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Engine/Core/Component.h"
+#include "Engine/Math/Bounds.h"
 #include "Engine/Math/Math.h"
 
 #include <memory>
@@ -17,19 +18,6 @@ class Rigidbody;
 namespace detail {
 struct ColliderRecord;
 }
-
-// An axis-aligned box in world space.
-struct Bounds {
-  vec3 center{0.0f};
-  vec3 extents{0.0f};  // half the size
-  vec3 min() const { return center - extents; }
-  vec3 max() const { return center + extents; }
-  vec3 size() const { return extents * 2.0f; }
-  bool Contains(vec3 p) const {
-    const vec3 d = glm::abs(p - center);
-    return d.x <= extents.x && d.y <= extents.y && d.z <= extents.z;
-  }
-};
 
 class Collider : public Component {
  public:

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Engine/Math/Math.h"
-#include "Engine/UI/RectTransform.h"  // Rect
+#include "Engine/Math/Rect.h"
 
 #include <map>
 #include <memory>

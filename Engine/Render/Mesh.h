@@ -2,8 +2,8 @@
 // triangles or lines, with the shared unit cube, ground plane and wire cube.
 #pragma once
 
+#include "Engine/Math/Bounds.h"
 #include "Engine/Math/Math.h"
-#include "Engine/Physics/Collider.h"  // Bounds
 
 #include <cstdint>
 #include <memory>

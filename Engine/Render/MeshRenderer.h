@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Engine/Core/Component.h"
-#include "Engine/Physics/Collider.h"  // Bounds
+#include "Engine/Math/Bounds.h"
 
 #include <cstddef>
 #include <memory>

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "Engine/Core/Component.h"
+#include "Engine/Core/Event.h"
 #include "Engine/Math/Math.h"
 #include "Engine/Physics/Rigidbody.h"
-#include "Engine/UI/Selectable.h"
 #include "Scripts/BuildSystem/BlockSets.h"
 #include "Scripts/SoundObject.h"
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "Engine/Core/Component.h"
+#include "Engine/Core/Event.h"
 #include "Engine/Core/Template.h"
-#include "Engine/UI/Selectable.h"
 #include "Scripts/BuildSystem/BlockData.h"
 #include "Scripts/BuildSystem/BuildManager.h"
 #include "Scripts/BuildSystem/Slot.h"

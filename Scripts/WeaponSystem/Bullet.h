@@ -3,8 +3,8 @@
 #pragma once
 
 #include "Engine/Core/Component.h"
+#include "Engine/Core/Event.h"
 #include "Engine/Math/Math.h"
-#include "Engine/UI/Selectable.h"
 
 namespace Quarrystead::WeaponSystem {
 

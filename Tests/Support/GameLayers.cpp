@@ -1,0 +1,7 @@
+// Tests run with the game's layer table, handed to the engine before any test
+// builds a scene, as the game's start does.
+#include "Scenes/GameLayers.h"
+
+namespace {
+const bool kGameLayersGiven = (Quarrystead::Scenes::UseGameLayers(), true);
+}  // namespace
