@@ -200,3 +200,24 @@ TEST_F(CoreTest, LoadSceneKeepsOnlySurvivorsAndRestartsSceneTime) {
   EXPECT_DOUBLE_EQ(scene.time().timeSinceLevelLoad, 0.0);
   EXPECT_GT(scene.time().time, 0.1);
 }
+
+TEST_F(CoreTest, LookAtTurnsForwardToThePointWithWorldUpAndDetachingKeepsTheWorldPose) {
+  auto parent = scene.CreateGameObject("parent");
+  parent->transform().SetPositionAndRotation({3, 0, 0}, Math::Euler(0, 90, 0));
+  auto child = scene.CreateGameObject("child", &parent->transform());
+  child->transform().SetLocalPosition({0, 5, -10});
+  const vec3 eye = child->transform().position();
+  child->transform().LookAt({3, 2, 0});
+  const vec3 f = child->transform().forward();
+  EXPECT_NEAR(glm::length(f - glm::normalize(vec3(3, 2, 0) - eye)), 0.0f, 1e-5f);
+  EXPECT_NEAR(child->transform().right().y, 0.0f, 1e-5f);  // no roll
+  EXPECT_GT(child->transform().up().y, 0.0f);
+  const quat turned = child->transform().rotation();
+  child->transform().LookAt(eye);  // its own position: nothing to face
+  EXPECT_NEAR(std::fabs(glm::dot(child->transform().rotation(), turned)), 1.0f, 1e-6f);
+
+  child->transform().SetParent(nullptr, true);
+  parent->transform().SetPosition({50, 0, 0});
+  EXPECT_NEAR(glm::length(child->transform().position() - eye), 0.0f, 1e-5f);
+  EXPECT_NEAR(std::fabs(glm::dot(child->transform().rotation(), turned)), 1.0f, 1e-6f);
+}

@@ -137,3 +137,20 @@ TEST_F(Stick, OneFingerDrivesItAndReadersSeeThisFramesPosition) {
   scene.Step(1);
   EXPECT_EQ(stick->Vertical(), 0.0f);
 }
+
+TEST_F(Stick, KeysPushAStickThatFollowsThemUntilAFingerTakesIt) {
+  const int f = script->frame();
+  script->KeyDown(f, KeyCode::W);
+  script->KeyDown(f + 1, KeyCode::D);
+  script->PressFinger(f + 2, 0, {150, 200});
+  scene.Step(1);
+  EXPECT_EQ(stick->Direction(), vec2(0.0f));  // not asked to follow keys
+  stick->followsKeys = true;
+  EXPECT_EQ(stick->Direction(), vec2(0, 1));
+  scene.Step(1);  // a diagonal is no longer than a full push
+  EXPECT_NEAR(stick->Horizontal(), 0.70711f, kTol);
+  EXPECT_NEAR(stick->Vertical(), 0.70711f, kTol);
+  scene.Step(1);  // the finger wins while it holds the stick
+  EXPECT_NEAR(stick->Horizontal(), -0.5f, kTol);
+  EXPECT_EQ(stick->Vertical(), 0.0f);
+}

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace Engine;
@@ -418,4 +419,54 @@ TEST(RenderText, GlyphsLieInsideTheRectangleOnTheSideTheAlignmentNames) {
   }
   EXPECT_LE(right, 90.0f);
   EXPECT_LT(lowest, 400 - 3 * font->LineHeight(20));
+}
+
+TEST_F(RenderScene, OwnCopiesThatLookAlikeDrawTogetherAndSeeThroughOnesStayFarToNear) {
+  // A row of blocks, each with its own copy of one material, as a building's
+  // blocks have: opaque ones draw in one call, whatever their number.
+  std::vector<Ref<MeshRenderer>> row;
+  for (int i = 0; i < 40; ++i) {
+    row.push_back(Cube({float(i % 8) - 4.0f, 0, 10.0f + float(i / 8)}, stone));
+    row.back()->material();
+  }
+  ASSERT_TRUE(renderer.Render(scene));
+  ASSERT_EQ(DrawsOf(Pass::Opaque).size(), 1u);
+  EXPECT_EQ(DrawsOf(Pass::Opaque)[0].count, 40u);
+  // One copy that no longer looks the same draws on its own.
+  row[3]->material()->SetColor({1, 0, 0, 1});
+  ASSERT_TRUE(renderer.Render(scene));
+  EXPECT_EQ(DrawsOf(Pass::Opaque).size(), 2u);
+
+  // See-through copies of one look, in a line along the view: one draw, far first.
+  for (auto& r : row) {
+    r->material()->SetShader(Shaders::kIncreaseContrastTransparent);
+    r->material()->SetColor({1, 1, 1, 1});
+  }
+  ASSERT_TRUE(renderer.Render(scene));
+  auto seeThrough = DrawsOf(Pass::Transparent);
+  ASSERT_EQ(seeThrough.size(), 1u);
+  ASSERT_EQ(seeThrough[0].positions.size(), 40u);
+  EXPECT_EQ(seeThrough[0].positions.front().z, 14.0f);
+  EXPECT_EQ(seeThrough[0].positions.back().z, 10.0f);
+
+  // Two looks alternating along the view: exact order while the changes are few...
+  for (std::size_t i = 0; i < row.size(); ++i)
+    row[i]->material()->SetFloat("_Alpha", (i / 8) % 2 ? 0.3f : 0.5f);
+  ASSERT_TRUE(renderer.Render(scene));
+  seeThrough = DrawsOf(Pass::Transparent);
+  ASSERT_EQ(seeThrough.size(), 5u);  // rows z = 14, 13, 12, 11, 10
+  EXPECT_EQ(seeThrough[0].positions.size(), 8u);
+  // ...and one draw per look once they would be many, each far to near.
+  for (std::size_t i = 0; i < row.size(); ++i)
+    row[i]->material()->SetFloat("_Alpha", i % 2 ? 0.3f : 0.5f);
+  for (std::size_t i = 0; i < row.size(); ++i)  // a line straight ahead, one per depth
+    row[i]->transform().SetPosition({0, 0, 10.0f + float(i)});
+  ASSERT_TRUE(renderer.Render(scene));
+  seeThrough = DrawsOf(Pass::Transparent);
+  ASSERT_EQ(seeThrough.size(), 2u);
+  EXPECT_EQ(seeThrough[0].positions.front().z, 49.0f);  // the farthest look first
+  EXPECT_EQ(seeThrough[0].positions.size(), 20u);
+  for (const auto& d : seeThrough)
+    EXPECT_TRUE(std::is_sorted(d.positions.begin(), d.positions.end(),
+                               [](vec3 a, vec3 b) { return a.z > b.z; }));
 }

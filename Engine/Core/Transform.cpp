@@ -82,6 +82,12 @@ void Transform::SetRotation(quat q) {
 
 void Transform::SetPositionAndRotation(vec3 p, quat q) { SetPoseFrom(nullptr, p, q); }
 
+void Transform::LookAt(vec3 worldPosition, vec3 worldUp) {
+  const vec3 forward = worldPosition - position();
+  if (glm::dot(forward, forward) < 1e-12f) return;
+  SetRotation(Math::LookRotation(forward, worldUp));
+}
+
 void Transform::SetPoseFrom(const Component* source, vec3 p, quat q) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);

@@ -36,6 +36,9 @@ class Transform {
   void SetRotation(quat q);
   void SetEulerAngles(vec3 degrees) { SetRotation(Math::Euler(degrees)); }
   void SetPositionAndRotation(vec3 p, quat q);
+  // Turns forward toward a world point, up as close to `worldUp` as it can be.
+  // A point at the object's own position leaves the rotation as it is.
+  void LookAt(vec3 worldPosition, vec3 worldUp = Math::kUp);
 
   vec3 forward() const { return rotation() * Math::kForward; }
   vec3 right() const { return rotation() * Math::kRight; }

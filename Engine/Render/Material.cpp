@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 namespace Engine {
 
@@ -94,6 +95,29 @@ bool Material::HasFloat(std::string_view property) const {
   if (floats_.find(property) != floats_.end()) return true;
   const ShaderInfo* s = FindShader(shader_);
   return s != nullptr && s->defaults.find(property) != s->defaults.end();
+}
+
+bool Material::LooksLike(const Material& o) const {
+  return shader_ == o.shader_ && color_ == o.color_ && texture_ == o.texture_ &&
+         textureScale_ == o.textureScale_ && floats_ == o.floats_;
+}
+
+std::size_t Material::LookHash() const {
+  if (lookHashVersion_ == version_) return lookHash_;
+  std::size_t h = std::hash<std::string>()(shader_);
+  auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+  auto mixFloat = [&mix](float f) { mix(std::hash<float>()(f)); };
+  for (int i = 0; i < 4; ++i) mixFloat(color_[i]);
+  mix(std::hash<const void*>()(texture_.get()));
+  mixFloat(textureScale_.x);
+  mixFloat(textureScale_.y);
+  for (const auto& [name, value] : floats_) {
+    mix(std::hash<std::string>()(name));
+    mixFloat(value);
+  }
+  lookHash_ = h;
+  lookHashVersion_ = version_;
+  return h;
 }
 
 }  // namespace Engine

@@ -73,6 +73,12 @@ class Material {
   bool HasFloat(std::string_view property) const;
   const std::map<std::string, float, std::less<>>& floats() const { return floats_; }
 
+  // Same shader, colour, texture, texture scale and floats: the two draw alike,
+  // so the renderer may draw their meshes together.
+  bool LooksLike(const Material& other) const;
+  // A hash of what LooksLike compares (equal looks give equal hashes).
+  std::size_t LookHash() const;
+
   // Never reused while the program runs.
   std::uint64_t serial() const { return serial_; }
   // Bumped on every change.
@@ -87,6 +93,8 @@ class Material {
   std::map<std::string, float, std::less<>> floats_;
   std::uint64_t serial_;
   std::uint64_t version_ = 1;
+  mutable std::size_t lookHash_ = 0;
+  mutable std::uint64_t lookHashVersion_ = 0;
 };
 
 }  // namespace Engine

@@ -127,13 +127,76 @@ void Renderer::SetViewPlanes(const ViewSetup& view) {
   for (vec4& p : planes_) p /= std::max(glm::length(vec3(p)), 1e-20f);
 }
 
+namespace {
+// Batches smaller than this draw with every batch of the same mesh and look;
+// larger ones keep their own persistent draw.
+constexpr std::size_t kMergeBelow = 16;
+// More see-through runs than this in exact far-to-near order and each look
+// draws once, its own instances far to near, looks in the order of their
+// farthest instance.
+constexpr std::size_t kMaxSeeThroughRuns = 32;
+}  // namespace
+
+std::uint32_t Renderer::LookGroupOf(const RenderBatch& b) {
+  const std::size_t hash = b.material->LookHash();
+  for (std::size_t i = 0; i < lookGroupsUsed_; ++i) {
+    const LookGroup& g = lookGroups_[i];
+    if (g.mesh == b.mesh.get() && g.hash == hash &&
+        (g.material == b.material.get() || g.material->LooksLike(*b.material)))
+      return static_cast<std::uint32_t>(i);
+  }
+  if (lookGroupsUsed_ == lookGroups_.size()) lookGroups_.emplace_back();
+  LookGroup& g = lookGroups_[lookGroupsUsed_];
+  g.mesh = b.mesh.get();
+  g.material = b.material.get();
+  g.hash = hash;
+  g.matrices.clear();
+  g.spheres.clear();
+  return static_cast<std::uint32_t>(lookGroupsUsed_++);
+}
+
+void Renderer::DrawLookGroups(bool transparent) {
+  for (std::size_t i = 0; i < lookGroupsUsed_; ++i) {
+    LookGroup& g = lookGroups_[i];
+    if (g.matrices.empty() || g.material->isTransparent() != transparent) continue;
+    if (!transparent && cullFrom > 0 && g.matrices.size() >= cullFrom) {
+      // Like one large batch: only what lies in the view.
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < g.matrices.size(); ++i)
+        if (InView(g.spheres[i])) g.matrices[kept++] = g.matrices[i];
+      stats_.culled += g.matrices.size() - kept;
+      g.matrices.resize(kept);
+      if (kept == 0) continue;
+    }
+    MeshDraw d;
+    d.mesh = g.mesh;
+    d.material = g.material;
+    d.matrices = g.matrices.data();
+    d.count = g.matrices.size();
+    d.transparent = transparent;
+    DrawMesh(d);
+    ++(transparent ? stats_.transparentDrawCalls : stats_.opaqueDrawCalls);
+    ++stats_.drawCalls;
+    stats_.instances += d.count;
+    g.matrices.clear();
+    g.spheres.clear();
+  }
+}
+
 void Renderer::DrawWorld(Scene& scene, const ViewSetup& view) {
   RenderWorld* world = RenderWorld::Find(scene);
   if (world == nullptr) return;
   SetViewPlanes(view);
+  lookGroupsUsed_ = 0;
 
   for (RenderBatch* b : world->batches()) {
     if (b->material->isTransparent() || b->matrices.empty()) continue;
+    if (b->matrices.size() < kMergeBelow) {
+      LookGroup& g = lookGroups_[LookGroupOf(*b)];
+      g.matrices.insert(g.matrices.end(), b->matrices.begin(), b->matrices.end());
+      g.spheres.insert(g.spheres.end(), b->spheres.begin(), b->spheres.end());
+      continue;
+    }
     if (cullFrom > 0 && b->matrices.size() >= cullFrom) {
       if (b->boundsVersion != b->version) {
         // Recomputed only after a change: a standing world pays nothing here.
@@ -186,6 +249,7 @@ void Renderer::DrawWorld(Scene& scene, const ViewSetup& view) {
     ++stats_.drawCalls;
     stats_.instances += d.count;
   }
+  DrawLookGroups(false);
   DrawTransparent(scene, view);
   // Every copy of the batches is now current.
   for (RenderBatch* b : world->batches()) b->ClearDirty();
@@ -213,17 +277,34 @@ void Renderer::DrawTransparent(Scene& scene, const ViewSetup& view) {
   // Far first; ties keep batch order so the picture does not flicker.
   std::stable_sort(sortScratch_.begin(), sortScratch_.end(),
                    [](const SortItem& a, const SortItem& b) { return a.depth > b.depth; });
-  // Neighbours in depth order that share a batch go out as one instanced draw.
+  // Neighbours in depth order of one mesh and look go out as one instanced draw.
+  itemGroup_.resize(sortScratch_.size());
+  std::size_t runs = 0;
+  for (std::size_t k = 0; k < sortScratch_.size(); ++k) {
+    itemGroup_[k] = LookGroupOf(*batches[sortScratch_[k].batch]);
+    runs += k == 0 || itemGroup_[k] != itemGroup_[k - 1];
+  }
+  if (runs > kMaxSeeThroughRuns) {
+    // Too many changes of look: one draw per look, far to near inside it.
+    for (std::size_t k = 0; k < sortScratch_.size(); ++k)
+      lookGroups_[itemGroup_[k]].matrices.push_back(
+          batches[sortScratch_[k].batch]->matrices[sortScratch_[k].index]);
+    // Groups were made in the order of their farthest instance, and draw so.
+    DrawLookGroups(true);
+    return;
+  }
   std::size_t start = 0;
   while (start < sortScratch_.size()) {
-    const std::uint32_t bi = sortScratch_[start].batch;
+    const std::uint32_t group = itemGroup_[start];
     std::size_t end = start;
     matrixScratch_.clear();
-    while (end < sortScratch_.size() && sortScratch_[end].batch == bi)
-      matrixScratch_.push_back(batches[bi]->matrices[sortScratch_[end++].index]);
+    while (end < sortScratch_.size() && itemGroup_[end] == group) {
+      const SortItem& item = sortScratch_[end++];
+      matrixScratch_.push_back(batches[item.batch]->matrices[item.index]);
+    }
     MeshDraw d;
-    d.mesh = batches[bi]->mesh.get();
-    d.material = batches[bi]->material.get();
+    d.mesh = lookGroups_[group].mesh;
+    d.material = lookGroups_[group].material;
     d.matrices = matrixScratch_.data();
     d.count = matrixScratch_.size();
     d.transparent = true;

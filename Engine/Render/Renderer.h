@@ -19,6 +19,7 @@ namespace Engine {
 
 class Material;
 class Mesh;
+struct RenderBatch;
 class RenderTexture;
 class Scene;
 class Texture;
@@ -131,6 +132,9 @@ class Renderer {
   bool InView(const vec4& sphere) const;
   int BoxInView(vec3 lo, vec3 hi) const;
   void DrawTransparent(Scene& scene, const ViewSetup& view);
+  // The draw group of a batch's mesh and material look (see lookGroups_).
+  std::uint32_t LookGroupOf(const RenderBatch& batch);
+  void DrawLookGroups(bool transparent);
   void SetViewPlanes(const ViewSetup& view);
   void DrawParticleSources(Scene& scene, const ViewSetup& view);
   void DrawCanvases(Scene& scene, int width, int height);
@@ -145,6 +149,18 @@ class Renderer {
     std::uint32_t index;
   };
   std::vector<SortItem> sortScratch_;
+  // Batches of one mesh whose materials look alike (each block of a building
+  // owning a copy of one material) draw together: one draw per look.
+  struct LookGroup {
+    const Mesh* mesh = nullptr;
+    const Material* material = nullptr;
+    std::size_t hash = 0;
+    std::vector<mat4> matrices;
+    std::vector<vec4> spheres;  // opaque groups: culled as one batch would be
+  };
+  std::vector<LookGroup> lookGroups_;
+  std::size_t lookGroupsUsed_ = 0;
+  std::vector<std::uint32_t> itemGroup_;  // per sorted see-through item
   vec4 planes_[6];  // the view's frustum, inside where dot(plane, (p, 1)) >= -radius
   std::vector<mat4> matrixScratch_;
   std::vector<UiVertex> uiScratch_;

@@ -14,7 +14,15 @@
 namespace Engine {
 
 vec2 Joystick::Direction() const {
-  if (isHeld() && IsAlive()) Follow();
+  if (isHeld() && IsAlive()) {
+    Follow();
+  } else if (followsKeys && IsAlive()) {
+    const Input* in = Input::Find(scene());
+    if (in == nullptr) return vec2(0.0f);
+    vec2 push(in->GetAxisRaw("Horizontal"), in->GetAxisRaw("Vertical"));
+    const float length = glm::length(push);
+    return length > 1.0f ? push / length : push;
+  }
   return input_;
 }
 

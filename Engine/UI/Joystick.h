@@ -22,6 +22,9 @@ class Joystick : public Component, public IPointerDownHandler, public IPointerUp
   // Pushes shorter than this (0..1) count as none.
   float deadZone = 0.0f;
   Ref<RectTransform> handle;
+  // A desktop shortcut: while no pointer holds the stick, the "Horizontal" and
+  // "Vertical" keys (W/A/S/D, arrows) push it, a diagonal no further than 1.
+  bool followsKeys = false;
 
   // The push of the current frame, following the pressing pointer (read at
   // once, so callers see this frame's position whatever the update order).
