@@ -2,6 +2,7 @@
 #include "App/HeadlessRun.h"
 
 #include "App/Scenario.h"
+#include "App/ScenarioFile.h"
 #include "Engine/Audio/OfflineAudioDevice.h"
 #include "Engine/Input/Input.h"
 #include "Engine/Platform/Application.h"
@@ -10,16 +11,16 @@
 #include "Scenes/GameScene.h"
 
 #include <cstdio>
-#include <fstream>
 
 namespace Quarrystead::App {
 
 namespace {
 // Whether a scenario file asks for a picture.
 bool WantsPictures(const std::string& script) {
-  if (script.empty()) return false;
-  std::ifstream in(script);
-  for (std::string line; std::getline(in, line);) {
+  ScenarioFile file;
+  std::string line, error;
+  if (script.empty() || !file.Open(script, error)) return false;
+  while (file.Next(line, error) == ScenarioFile::Read::Line) {
     const auto first = line.find_first_not_of(" \t");
     if (first != std::string::npos && line.compare(first, 10, "screenshot") == 0) return true;
   }

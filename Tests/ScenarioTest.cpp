@@ -32,6 +32,9 @@ class Scenario : public ::testing::Test {
   GameRun Play(const std::string& script) {
     const fs::path file = dir / "scenario.txt";
     std::ofstream(file) << script;
+    return PlayFile(file);
+  }
+  GameRun PlayFile(const fs::path& file) {
     const fs::path err = dir / "stderr.txt";
     const std::string command = std::string("QUARRY_LOG_QUIET=0 SDL_AUDIODRIVER=dummy '") +
                                 QUARRY_EXE + "' --headless --width 800 --height 600 --script '" +
@@ -111,6 +114,29 @@ TEST_F(Scenario, BadLinesStopTheRunWithTheirLineNumber) {
     const GameRun r = Play(c.script);
     EXPECT_NE(r.exitCode, 0) << c.script;
     EXPECT_NE(r.log.find(c.message), std::string::npos) << r.log;
+  }
+}
+
+TEST_F(Scenario, ScriptsThatCannotBeReadOrWrittenFailWithOneLine) {
+  struct Case {
+    std::string script;  // written to scenario.txt; empty: run `file` itself
+    fs::path file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"", dir, dir.string() + ": is a folder, not a scenario file"},
+      {"", dir / "absent.txt", (dir / "absent.txt").string() + ": cannot be read"},
+      {"", "/dev/zero", "/dev/zero:1: line longer than 4096 bytes"},
+      {"frames 1\n" + std::string(5000, 'x') + "\n", {}, "scenario.txt:2: line longer than 4096 bytes"},
+      {"frames 300\nhold 10 10 35791394\n", {}, "scenario.txt:2: malformed 'hold' command"},
+      {"frames 2\ndump /dev/full\n", {}, "scenario.txt:2: cannot write '/dev/full'"},
+      {"dump " + (dir / "no" / "such" / "folder.json").string() + "\n", {}, "scenario.txt:1: cannot write"},
+  };
+  for (const Case& c : cases) {
+    const GameRun r = c.script.empty() ? PlayFile(c.file) : Play(c.script);
+    EXPECT_EQ(r.exitCode, 1) << c.message;
+    EXPECT_NE(r.log.find(c.message), std::string::npos) << r.log;
+    EXPECT_EQ(Count(r.log, "\n"), 1) << r.log;  // one clear line, nothing else
   }
 }
 

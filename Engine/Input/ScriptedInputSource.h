@@ -52,6 +52,8 @@ class ScriptedInputSource : public InputSource {
   int frame() const { return frame_; }
   // True once every planned event has been served.
   bool finished() const { return planned_.empty(); }
+  // Events planned and not yet served.
+  std::size_t plannedCount() const { return planned_.size(); }
 
   void Collect(std::vector<InputEvent>& out) override;
 

@@ -280,6 +280,10 @@ PhysicsWorld::~PhysicsWorld() {
   config_.reset();
 }
 
+std::size_t PhysicsWorld::BodyCount() const {
+  return static_cast<std::size_t>(world_->getNumCollisionObjects());
+}
+
 void PhysicsWorld::SetGravity(vec3 g) {
   if (!Finite(g)) {
     Log::Warning("[physics] gravity must be finite");

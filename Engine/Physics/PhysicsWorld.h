@@ -89,6 +89,9 @@ class PhysicsWorld {
 
   // Colliders currently standing in the world (for diagnostics and tests).
   std::size_t ColliderCount() const { return colliders_.size(); }
+  // Collision objects standing in Bullet (bodies and colliders of their own),
+  // as of the last step or query.
+  std::size_t BodyCount() const;
 
  private:
   friend class Collider;

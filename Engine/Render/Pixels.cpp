@@ -5,7 +5,10 @@
 #include "Engine/Core/Log.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -58,9 +61,24 @@ bool WritePng(const std::string& path, const Pixels& image) {
     Log::Error("[render] PNG '{}' not written: the image is empty", path);
     return false;
   }
-  if (stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(),
-                     image.width * 4) == 0) {
-    Log::Error("[render] PNG '{}' could not be written", path);
+  // Encoded in memory and written here: stb's own file writer does not check
+  // its writes, so a full disk would pass for success.
+  std::vector<unsigned char> png;
+  const auto append = [](void* to, void* data, int size) {
+    auto* bytes = static_cast<unsigned char*>(data);
+    static_cast<std::vector<unsigned char>*>(to)->insert(
+        static_cast<std::vector<unsigned char>*>(to)->end(), bytes, bytes + size);
+  };
+  if (stbi_write_png_to_func(append, &png, image.width, image.height, 4, image.rgba.data(),
+                             image.width * 4) == 0) {
+    Log::Error("[render] PNG '{}' could not be encoded", path);
+    return false;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  bool written = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  if (f) written = std::fclose(f) == 0 && written;
+  if (!written) {
+    Log::Error("[render] PNG '{}' could not be written: {}", path, std::strerror(errno));
     return false;
   }
   return true;

@@ -1,0 +1,78 @@
+// The scenario `dump`: the world as JSON, for tests to read back.
+#include "App/Scenario.h"
+
+#include "Engine/Effects/ParticleSystem.h"
+#include "Engine/Physics/PhysicsWorld.h"
+#include "Scripts/BuildSystem/Block.h"
+#include "Scripts/DestroyAfterTime.h"
+#include "Scripts/WeaponSystem/Bullet.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+namespace Quarrystead::App {
+
+namespace {
+
+using nlohmann::json;
+
+json Json(Engine::vec3 v) { return {v.x, v.y, v.z}; }
+
+float SignedDegrees(float d) { return d > 180.0f ? d - 360.0f : d; }
+
+json World(const ScenarioContext& ctx) {
+  const auto& time = ctx.scene.time();
+  json blocks = json::array();
+  for (const auto& b : ctx.scene.FindObjectsOfType<BuildSystem::Block>()) {
+    blocks.push_back({{"name", b->gameObject().name()},
+                      {"kind", b->gameObject().name()},
+                      {"position", Json(b->transform().position())},
+                      {"state", b->isBroken() ? "loose" : "standing"}});
+  }
+  const auto& view = ctx.game.camera->transform();
+  const Engine::vec3 e = view.eulerAngles();
+  json doc = {{"frame", time.frameCount},
+              {"time", time.time},
+              {"timeScale", time.timeScale},
+              {"blocks", blocks},
+              {"placedBlocks", ctx.game.manager->PlacedBlocks().size()},
+              {"camera", {{"position", Json(view.position())}, {"yaw", e.y}, {"pitch", SignedDegrees(e.x)}}}};
+  const auto& prefab = ctx.game.manager->currentBlockPrefab();
+  doc["blockToPlace"] = prefab ? json(prefab->name) : json(nullptr);
+  doc["bullets"] = ctx.scene.FindObjectsOfType<WeaponSystem::Bullet>().size();
+  int bursts = 0;  // particle effects that remove themselves
+  for (const auto& fx : ctx.scene.FindObjectsOfType<Engine::ParticleSystem>())
+    bursts += static_cast<bool>(fx->GetComponent<DestroyAfterTime>());
+  doc["particleBursts"] = bursts;
+  doc["objects"] = ctx.scene.ObjectCount();
+  doc["bodies"] = ctx.scene.physics().BodyCount();
+  if (ctx.game.inventory) doc["selectedSlot"] = ctx.game.inventory->GetSelectedSlotIndex();
+  if (const auto& p = ctx.game.player) {
+    doc["player"] = {{"position", Json(p->transform().position())},
+                     {"yaw", p->transform().eulerAngles().y},
+                     {"pitch", p->pitch()},
+                     {"flyMode", p->isFlying()},
+                     {"grounded", p->grounded()},
+                     {"verticalVelocity", p->currentVerticalVelocity()}};
+  }
+  return doc;
+}
+
+}  // namespace
+
+bool DumpWorld(const ScenarioContext& ctx, const std::string& path, std::string& error) {
+  const std::string text = World(ctx).dump(2) + "\n";
+  std::ofstream out(path, std::ios::binary);
+  if (out) {
+    out << text;
+    out.close();  // flushes: a full disk shows here
+  }
+  if (!out) {
+    error = "cannot write '" + Shown(path) + "'";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace Quarrystead::App
