@@ -1,6 +1,7 @@
 // The headless game: scripted input, offline audio, the game scene.
 #include "App/HeadlessRun.h"
 
+#include "App/ExitCodes.h"
 #include "App/Scenario.h"
 #include "App/ScenarioFile.h"
 #include "Engine/Audio/OfflineAudioDevice.h"
@@ -69,7 +70,7 @@ int RunHeadless(const HeadlessOptions& options) {
   Scenes::GameScene game = Scenes::BuildGameScene(scene, sceneOptions);
   if (!game.error.empty()) {
     std::fprintf(stderr, "%s\n", game.error.c_str());
-    return 1;
+    return kExitBadData;
   }
   bool ok = true;
   if (options.script.empty()) {

@@ -1,6 +1,7 @@
 // The windowed game.
 #include "App/WindowRun.h"
 
+#include "App/ExitCodes.h"
 #include "Engine/Input/Input.h"
 #include "Engine/Platform/Application.h"
 #include "Engine/UI/EventSystem.h"
@@ -26,7 +27,7 @@ int RunWindow(const WindowOptions& options) {
   Scenes::GameScene game = Scenes::BuildGameScene(scene);
   if (!game.error.empty()) {
     std::fprintf(stderr, "%s\n", game.error.c_str());
-    return 1;
+    return kExitBadData;
   }
   app->Run(options.frames);
   if (!options.screenshot.empty()) {

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   int seed = 1;
   bool runHeadless = false;
   std::string screenshot;
+  std::string assets;
   app.add_flag("--headless", runHeadless, "run without a window at the fixed 1/60 s step");
   app.add_option("--script", headless.script, "scenario file to run (headless)");
   app.add_option("--frames", frames, "frames to run")->check(CLI::Range(1, 100000000));
@@ -29,7 +30,10 @@ int main(int argc, char** argv) {
   app.add_option("--height", window.height, "screen height in pixels")->check(CLI::Range(64, 16384));
   app.add_flag("--mobile", window.mobile, "use the phone control scheme");
   app.add_option("--screenshot", screenshot, "write a PNG of the view at the end of the run");
+  app.add_option("--assets", assets, "folder of the game's data (blocks.json, Textures, Sounds)");
   CLI11_PARSE(app, argc, argv);
+
+  if (!assets.empty()) Scenes::SetAssetsFolder(assets);
 
   Engine::Random::Seed(static_cast<std::uint32_t>(seed));
   Scenes::UseGameLayers();

@@ -1,15 +1,15 @@
 // JSON block kinds with one clear message per fault.
 #include "Scenes/BlockKinds.h"
 
+#include "Engine/Platform/Files.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <cctype>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 namespace Quarrystead::Scenes {
 
@@ -25,6 +25,33 @@ int LineOfByte(const std::string& text, std::size_t byte) {
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
+}
+
+// Builds the document as the library's own reader does, but keeps where and
+// why it stopped: a syntax fault, or a number beyond double range (1e400).
+struct DocumentWithFault : nlohmann::detail::json_sax_dom_parser<json> {
+  explicit DocumentWithFault(json& root) : json_sax_dom_parser(root, false) {}
+  std::size_t byte = 0;
+  std::string what;
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
+    byte = position;
+    what = e.id == 406 ? "number out of range" : "not valid JSON";
+    return false;
+  }
+};
+
+// Reads `text` into `doc`; returns "line N: fault", or empty.
+std::string ParseJson(const std::string& text, json& doc) {
+  DocumentWithFault reader(doc);
+  if (json::sax_parse(text, &reader) && reader.what.empty()) return "";
+  doc = json();
+  return "line " + std::to_string(LineOfByte(text, reader.byte)) + ": " +
+         (reader.what.empty() ? "not valid JSON" : reader.what);
+}
+
+// A number that fits a float field (huge values would not convert).
+bool FitsFloat(const json& v, double limit) {
+  return v.is_number() && std::isfinite(v.get<double>()) && std::abs(v.get<double>()) <= limit;
 }
 
 // Reads one entry; returns the fault, or empty.
@@ -48,7 +75,7 @@ std::string ReadKind(const json& e, BlockKindData& k) {
     k.transparent = it->get<bool>();
   }
   if (auto it = e.find("yaw"); it != e.end()) {
-    if (!it->is_number() || !std::isfinite(it->get<double>())) return "\"yaw\" must be a number";
+    if (!FitsFloat(*it, 1e6)) return "\"yaw\" must be a number of degrees";
     k.yaw = it->get<float>();
   }
   if (auto it = e.find("color"); it != e.end()) {
@@ -68,11 +95,8 @@ std::string ReadKind(const json& e, BlockKindData& k) {
 BlockKindsResult ParseBlockKinds(const std::string& text, const std::string& fileName) {
   BlockKindsResult r;
   json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    r.error = fileName + ": line " + std::to_string(LineOfByte(text, e.byte)) +
-              ": not valid JSON";
+  if (std::string fault = ParseJson(text, doc); !fault.empty()) {
+    r.error = fileName + ": " + fault;
     return r;
   }
   const auto blocks = doc.is_object() ? doc.find("blocks") : doc.end();
@@ -97,11 +121,9 @@ BlockKindsResult ParseBlockKinds(const std::string& text, const std::string& fil
 }
 
 BlockKindsResult LoadBlockKinds(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {{}, path + ": cannot be read"};
-  std::stringstream text;
-  text << in.rdbuf();
-  return ParseBlockKinds(text.str(), path);
+  const Engine::Files::ReadResult file = Engine::Files::ReadWhole(path);
+  if (!file.ok()) return {{}, path + ": " + file.error};
+  return ParseBlockKinds(file.bytes, path);
 }
 
 const BlockKindData* FindKind(const std::vector<BlockKindData>& kinds, const std::string& name) {

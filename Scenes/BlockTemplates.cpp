@@ -60,12 +60,22 @@ Engine::Ref<Engine::GameObject> MakeGround(Engine::Scene& scene, float size,
 }
 
 SoundObjectRef LoadSoundRecord(const std::string& folder, const std::string& stem, float minPitch,
-                               float maxPitch, float is3d) {
+                               float maxPitch, float is3d, ClipCache* cache) {
   auto record = std::make_shared<SoundObject>();
+  ClipCache local;
+  ClipCache& clips = cache ? *cache : local;
   for (int i = 0;; ++i) {
     const std::string path = folder + "/" + stem + "_" + std::to_string(i) + ".wav";
-    if (!std::filesystem::exists(path)) break;
-    if (auto clip = Engine::LoadWav(path)) record->sounds.push_back(clip);
+    auto [it, fresh] = clips.try_emplace(path);
+    if (fresh) {
+      std::error_code ec;
+      if (!std::filesystem::exists(path, ec)) {
+        clips.erase(it);
+        break;
+      }
+      it->second = Engine::LoadWav(path);
+    }
+    if (it->second) record->sounds.push_back(it->second);
   }
   record->minPitch = minPitch;
   record->maxPitch = maxPitch;

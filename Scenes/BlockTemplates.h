@@ -7,6 +7,7 @@
 #include "Scripts/SoundObject.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <string>
@@ -39,8 +40,12 @@ Engine::TemplateRef MakeBlockTemplate(const BlockKind& kind);
 Engine::Ref<Engine::GameObject> MakeGround(Engine::Scene& scene, float size = 200.0f,
                                            std::shared_ptr<Engine::Material> material = nullptr);
 
+// Clips already read, by file path (null for a file that failed), so records
+// that name the same files share one copy and a bad file is reported once.
+using ClipCache = std::map<std::string, std::shared_ptr<Engine::AudioClip>>;
+
 // Loads WAV clips `stem_0`, `stem_1`, ... from a folder into one sound record.
 SoundObjectRef LoadSoundRecord(const std::string& folder, const std::string& stem, float minPitch,
-                               float maxPitch, float is3d);
+                               float maxPitch, float is3d, ClipCache* cache = nullptr);
 
 }  // namespace Quarrystead::Scenes

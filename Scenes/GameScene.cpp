@@ -17,12 +17,14 @@
 #include "Scenes/InventoryRig.h"
 #include "Scripts/CreateParticles.h"
 
+#include <fmt/format.h>
+
+#include <map>
+
 namespace Quarrystead::Scenes {
 
 using Engine::vec2;
 using Engine::vec3;
-
-std::string AssetsFolder() { return std::string(QUARRY_SOURCE_DIR) + "/Assets"; }
 
 BuildSystem::BlockDataRef GameScene::Kind(const std::string& name) const {
   const BlockKindData* k = FindKind(kinds, name);
@@ -31,19 +33,43 @@ BuildSystem::BlockDataRef GameScene::Kind(const std::string& name) const {
 
 namespace {
 
-std::shared_ptr<Engine::Material> TexturedMaterial(const std::string& assets, const std::string& name,
+// Every texture, sound and icon is made once however many kinds name it:
+// thousands of kinds over a few files start fast and small.
+struct SharedFiles {
+  std::string assets;
+  std::map<std::string, std::shared_ptr<Engine::Texture>> textures;  // null: the file failed
+  ClipCache clips;
+  std::map<std::string, std::string> icons;  // a look's key -> the sprite drawn for it
+
+  std::shared_ptr<Engine::Texture> Texture(const std::string& name) {
+    auto [it, fresh] = textures.try_emplace(name);
+    if (fresh && (it->second = Engine::Texture::LoadPng(assets + "/Textures/" + name + ".png")))
+      Engine::Texture::Register(name, it->second);  // the block's icon in slots and the grid
+    return it->second;
+  }
+  SoundObjectRef Sound(const std::string& stem, float minPitch, float maxPitch, float is3d) {
+    return LoadSoundRecord(assets + "/Sounds", stem, minPitch, maxPitch, is3d, &clips);
+  }
+  // The sprite of a kind's picture, drawn once per look; its texture without a renderer.
+  std::string Icon(const BlockKindData& k, const Engine::Template& block) {
+    const std::string look = fmt::format("{}/{}/{}/{}/{}/{}", k.texture, k.color.r, k.color.g,
+                                         k.color.b, k.color.a, k.yaw);
+    auto [it, fresh] = icons.try_emplace(look);
+    if (fresh) it->second = RenderBlockIcon(block, "icon_" + k.name) ? "icon_" + k.name : k.texture;
+    return it->second;
+  }
+};
+
+std::shared_ptr<Engine::Material> TexturedMaterial(SharedFiles& files, const std::string& name,
                                                    const char* shader, Engine::vec4 color) {
   auto m = std::make_shared<Engine::Material>(shader, name);
   m->SetColor(color);
-  if (auto t = Engine::Texture::LoadPng(assets + "/Textures/" + name + ".png")) {
-    m->SetMainTexture(t);
-    Engine::Texture::Register(name, t);  // the block's icon in slots and the grid
-  }
+  if (auto t = files.Texture(name)) m->SetMainTexture(t);
   return m;
 }
 
-std::shared_ptr<Engine::Material> BlockMaterial(const std::string& assets, const BlockKindData& k) {
-  auto m = TexturedMaterial(assets, k.texture,
+std::shared_ptr<Engine::Material> BlockMaterial(SharedFiles& files, const BlockKindData& k) {
+  auto m = TexturedMaterial(files, k.texture,
                             k.transparent ? Engine::Shaders::kIncreaseContrastTransparent
                                           : Engine::Shaders::kLit,
                             k.color);
@@ -80,9 +106,9 @@ void MakeProgressBar(Engine::Scene& scene, GameScene& g) {
 }  // namespace
 
 GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) {
-  const std::string& assets = options.assets;
+  SharedFiles files{options.assets};
   GameScene g;
-  auto loaded = LoadBlockKinds(assets + "/blocks.json");
+  auto loaded = LoadBlockKinds(options.assets + "/blocks.json");
   if (!loaded.error.empty()) {
     g.error = loaded.error;
     return g;
@@ -90,11 +116,10 @@ GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) 
   g.kinds = std::move(loaded.kinds);
 
   MakeGround(scene, 200.0f,
-             TexturedMaterial(assets, "ground", Engine::Shaders::kLit, Engine::vec4(1.0f)));
+             TexturedMaterial(files, "ground", Engine::Shaders::kLit, Engine::vec4(1.0f)));
   MakeSun(scene);
-  const std::string sounds = assets + "/Sounds";
   auto rig = BuildPlayer(scene, vec3(0.5f, 0.5f, -5.0f),
-                         LoadSoundRecord(sounds, "footstep", 0.9f, 1.1f, 0.0f), options.phone);
+                         files.Sound("footstep", 0.9f, 1.1f, 0.0f), options.phone);
   g.player = rig.player;
   g.camera = rig.camera;
 
@@ -127,20 +152,18 @@ GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) 
   };
   for (const BlockKindData& k : g.kinds) {
     BlockKind kind{k.name, k.transparent, k.yaw,
-                   k.buildSound.empty() ? nullptr : LoadSoundRecord(sounds, k.buildSound, 0.9f, 1.1f, 1.0f),
-                   k.breakSound.empty() ? nullptr : LoadSoundRecord(sounds, k.breakSound, 0.85f, 1.15f, 1.0f),
-                   BlockMaterial(assets, k), puff};
+                   k.buildSound.empty() ? nullptr : files.Sound(k.buildSound, 0.9f, 1.1f, 1.0f),
+                   k.breakSound.empty() ? nullptr : files.Sound(k.breakSound, 0.85f, 1.15f, 1.0f),
+                   BlockMaterial(files, k), puff};
     auto data = std::make_shared<BuildSystem::BlockData>();
     data->blockPrefab = MakeBlockTemplate(kind);
     // A drawing of the block when a renderer runs; its texture otherwise, and
     // for see-through kinds, which would hardly show on a clear background.
-    const std::string icon = "icon_" + k.name;
-    data->blockIcon =
-        !k.transparent && RenderBlockIcon(*data->blockPrefab, icon) ? icon : k.texture;
+    data->blockIcon = k.transparent ? k.texture : files.Icon(k, *data->blockPrefab);
     g.blockDatas.push_back(data);
   }
   auto inventory = BuildInventory(scene, g.manager, g.blockDatas, g.camera, g.player,
-                                  LoadSoundRecord(sounds, "shot", 0.95f, 1.05f, 0.0f));
+                                  files.Sound("shot", 0.95f, 1.05f, 0.0f));
   g.inventory = inventory.inventory;
   // The game starts on the gun slot; an empty block slot opens the grid.
   g.inventory->SelectSlot(0);

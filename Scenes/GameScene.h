@@ -5,6 +5,7 @@
 #include "Engine/Core/Scene.h"
 #include "Engine/Render/Camera.h"
 #include "Engine/UI/Canvas.h"
+#include "Scenes/AssetsFolder.h"
 #include "Scenes/BlockKinds.h"
 #include "Scripts/BuildSystem/BlockData.h"
 #include "Scripts/BuildSystem/BuildManager.h"
@@ -31,9 +32,6 @@ struct GameScene {
   // The record of a kind by name (any case), or none.
   BuildSystem::BlockDataRef Kind(const std::string& name) const;
 };
-
-// The folder of the game's data inside the source tree.
-std::string AssetsFolder();
 
 struct GameSceneOptions {
   std::string assets = AssetsFolder();

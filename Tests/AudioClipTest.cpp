@@ -148,9 +148,15 @@ TEST(WavErrors, ABrokenFileGivesNullAndOneLineNamingIt) {
     EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
   }
 
-  LogCapture log;
-  EXPECT_FALSE(LoadWav(TempPath("no_such_file.wav")));
-  EXPECT_EQ(log.Count("Audio: cannot load '" + TempPath("no_such_file.wav") + "': cannot open the file"), 1);
+  // Not a file at all: missing, or a folder where the sound should be.
+  const std::string folder = TempPath("folder.wav");
+  std::filesystem::create_directories(folder);
+  for (auto [path, reason] : {std::pair{TempPath("no_such_file.wav"), "no such file"},
+                              std::pair{folder, "is a folder, not a file"}}) {
+    LogCapture log;
+    EXPECT_FALSE(LoadWav(path));
+    EXPECT_EQ(log.Count("Audio: cannot load '" + path + "': " + reason), 1);
+  }
 }
 
 TEST(ClipFromSamples, RejectsLayoutsTheMixerCannotPlay) {

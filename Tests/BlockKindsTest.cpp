@@ -30,6 +30,20 @@ TEST(BlockKinds, BadFilesNameTheFileAndTheFault) {
        "k.json: block 1 (\"A\") \"color\" must be four numbers in 0..1"},
       {R"({"blocks": [{"name": "A", "texture": "t"}, {"name": "a", "texture": "u"}]})",
        "k.json: block 2 (\"a\") repeats the name"},
+      // Numbers past what a double or a float holds, and values of the wrong type.
+      {"{\"blocks\": [\n {\"name\": \"A\", \"texture\": \"t\", \"yaw\": 1e400}]}",
+       "k.json: line 2: number out of range"},
+      {R"({"blocks": [{"name": "A", "texture": "t", "color": [1, -1e400, 0, 1]}]})",
+       "k.json: line 1: number out of range"},
+      {R"({"blocks": [{"name": "A", "texture": "t", "yaw": 1e300}]})",
+       "k.json: block 1 (\"A\") \"yaw\" must be a number of degrees"},
+      {R"({"blocks": [{"name": 7, "texture": "t"}]})",
+       "k.json: block 1 \"name\" must be a non-empty string"},
+      {R"({"blocks": [{"name": "A", "texture": "t", "color": "red"}]})",
+       "k.json: block 1 (\"A\") \"color\" must be four numbers in 0..1"},
+      {R"({"blocks": {"name": "A"}})", "k.json: expected an object with a non-empty \"blocks\" list"},
+      {R"({"blocks": [null]})", "k.json: block 1 is not an object"},
+      {"", "k.json: line 1: not valid JSON"},
   };
   for (const Case& c : cases) {
     auto r = ParseBlockKinds(c.text, "k.json");
@@ -37,5 +51,6 @@ TEST(BlockKinds, BadFilesNameTheFileAndTheFault) {
     EXPECT_TRUE(r.kinds.empty());
   }
   EXPECT_EQ(LoadBlockKinds("/nonexistent/blocks.json").error,
-            "/nonexistent/blocks.json: cannot be read");
+            "/nonexistent/blocks.json: no such file");
+  EXPECT_EQ(LoadBlockKinds("/tmp").error, "/tmp: is a folder, not a file");
 }

@@ -156,10 +156,16 @@ TEST_F(ReachabilityTest, OverridesComeBeforeTheSystemAndTheCodeOneBeforeTheEnvir
   EXPECT_EQ(Reachability::Current(), kLan);
   EXPECT_EQ(Reachability::Current(), kLan);
   EXPECT_EQ(log.Lines().size(), 1u);
+  // Put right and then set wrong again, it is reported again.
+  ::setenv("QUARRY_NETWORK", "lan", 1);
+  EXPECT_EQ(Reachability::Current(), kLan);
+  ::setenv("QUARRY_NETWORK", "wifi", 1);
+  EXPECT_EQ(Reachability::Current(), kLan);
+  EXPECT_EQ(log.Lines().size(), 2u);
 
   for (auto v : {kNone, kLan, kCarrier}) EXPECT_EQ(Reachability::Parse(Reachability::Name(v)), v);
   EXPECT_EQ(Reachability::Parse("offline"), std::nullopt);
-  EXPECT_EQ(log.Lines().size(), 2u);
+  EXPECT_EQ(log.Lines().size(), 3u);
 }
 
 TEST_F(ReachabilityTest, TheReportIsReadAgainOncePerRefreshInterval) {

@@ -3,12 +3,11 @@
 #include "Engine/Audio/AudioClip.h"
 
 #include "Engine/Core/Log.h"
+#include "Engine/Platform/Files.h"
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace Engine {
@@ -127,11 +126,12 @@ std::shared_ptr<AudioClip> ParseWav(const std::vector<unsigned char>& bytes, std
 std::shared_ptr<AudioClip> LoadWav(const std::string& path) {
   std::string why;
   std::shared_ptr<AudioClip> clip;
-  if (std::ifstream file{path, std::ios::binary}) {
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const Files::ReadResult file = Files::ReadWhole(path);
+  if (file.ok()) {
+    const std::vector<unsigned char> bytes(file.bytes.begin(), file.bytes.end());
     clip = ParseWav(bytes, std::filesystem::path(path).stem().string(), why);
   } else {
-    why = "cannot open the file";
+    why = file.error;
   }
   if (!clip) Log::Error("Audio: cannot load '{}': {}", path, why);
   return clip;

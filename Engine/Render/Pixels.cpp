@@ -3,16 +3,31 @@
 #include "Engine/Render/Pixels.h"
 
 #include "Engine/Core/Log.h"
+#include "Engine/Platform/Files.h"
+#include "Engine/Render/PngChunks.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+namespace {
+// stb grows its buffers as a damaged file asks; no single one may pass this.
+constexpr std::size_t kMaxDecodeBuffer = std::size_t(512) << 20;
+void* BoundedMalloc(std::size_t size) { return size > kMaxDecodeBuffer ? nullptr : std::malloc(size); }
+void* BoundedRealloc(void* p, std::size_t size) {
+  return size > kMaxDecodeBuffer ? nullptr : std::realloc(p, size);
+}
+}  // namespace
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_FAILURE_USERMSG
+#define STBI_MALLOC(size) BoundedMalloc(size)
+#define STBI_REALLOC(p, size) BoundedRealloc(p, size)
+#define STBI_FREE(p) std::free(p)
 #include <stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
@@ -84,7 +99,18 @@ bool WritePng(const std::string& path, const Pixels& image) {
   return true;
 }
 
-static Pixels FromStb(unsigned char* data, int w, int h, const std::string& what) {
+// Decodes a PNG held in memory; `what` names it in the one error line.
+static Pixels Decode(const std::uint8_t* bytes, std::size_t size, const std::string& what) {
+  const ScreenedPng png = size > kMaxDecodeBuffer ? ScreenedPng{"", "the file is too large"}
+                                                  : ScreenPng(bytes, size);
+  if (!png.error.empty()) {
+    Log::Error("[render] PNG {} could not be read: {}", what, png.error);
+    return {};
+  }
+  int w = 0, h = 0, n = 0;
+  unsigned char* data =
+      stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.bytes.data()),
+                            static_cast<int>(png.bytes.size()), &w, &h, &n, 4);
   if (data == nullptr) {
     Log::Error("[render] PNG {} could not be read: {}", what, stbi_failure_reason());
     return {};
@@ -98,15 +124,15 @@ static Pixels FromStb(unsigned char* data, int w, int h, const std::string& what
 }
 
 Pixels ReadPng(const std::string& path) {
-  int w = 0, h = 0, n = 0;
-  unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
-  return FromStb(data, w, h, "'" + path + "'");
+  const Files::ReadResult file = Files::ReadWhole(path);
+  if (!file.ok()) {
+    Log::Error("[render] PNG '{}' could not be read: {}", path, file.error);
+    return {};
+  }
+  return Decode(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size(),
+                "'" + path + "'");
 }
 
-Pixels DecodePng(const std::uint8_t* bytes, std::size_t size) {
-  int w = 0, h = 0, n = 0;
-  unsigned char* data = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &n, 4);
-  return FromStb(data, w, h, "in memory");
-}
+Pixels DecodePng(const std::uint8_t* bytes, std::size_t size) { return Decode(bytes, size, "in memory"); }
 
 }  // namespace Engine

@@ -29,7 +29,7 @@ struct State {
   double refreshSeconds = 1.0;
   std::optional<NetworkReachability> remembered;
   Clock::time_point readAt{};
-  std::string badEnvironment;  // the last unusable QUARRY_NETWORK value, reported once
+  std::string badEnvironment;  // the unusable QUARRY_NETWORK value in force, reported once
   bool reportedUnreadable = false;
 };
 
@@ -117,11 +117,16 @@ bool IsMobileData(const ReachabilitySources& src, const std::string& iface) {
 
 std::optional<NetworkReachability> FromEnvironment(State& s) {
   const char* v = std::getenv("QUARRY_NETWORK");
-  if (v == nullptr || *v == '\0') return std::nullopt;
-  if (v == std::string_view("none")) return NetworkReachability::NotReachable;
-  if (v == std::string_view("lan")) return NetworkReachability::ReachableViaLocalAreaNetwork;
-  if (v == std::string_view("carrier")) return NetworkReachability::ReachableViaCarrierDataNetwork;
-  if (s.badEnvironment != v) {
+  const std::string_view value = v == nullptr ? "" : v;
+  std::optional<NetworkReachability> named;
+  if (value == "none") named = NetworkReachability::NotReachable;
+  if (value == "lan") named = NetworkReachability::ReachableViaLocalAreaNetwork;
+  if (value == "carrier") named = NetworkReachability::ReachableViaCarrierDataNetwork;
+  if (value.empty() || named) {
+    s.badEnvironment.clear();  // a later unusable value is news again
+    return named;
+  }
+  if (s.badEnvironment != value) {
     s.badEnvironment = v;
     Log::Warning("[net] QUARRY_NETWORK='{}' is not none, lan or carrier; the system's report is used", v);
   }
