@@ -44,7 +44,7 @@ Engine::Ref<Engine::GameObject> MakeGround(Engine::Scene& scene, float size,
                                            std::shared_ptr<Engine::Material> material) {
   auto ground = scene.CreateGameObject("Ground");
   ground->SetTag("Plane");
-  ground->transform().SetPosition(Engine::vec3(0, 0, 0));
+  ground->transform().SetPosition(Engine::vec3(0, kGroundSurface - 0.5f, 0));
   auto box = ground->AddComponent<Engine::BoxCollider>();
   box->SetSize(Engine::vec3(size, 1.0f, size));
   if (material) {

@@ -34,8 +34,14 @@ struct BlockKind {
 
 Engine::TemplateRef MakeBlockTemplate(const BlockKind& kind);
 
-// A wide ground box tagged "Plane" whose top surface is at y = 0.5, so a block
-// standing on it sits at y = 1 and counts as touching the ground.
+// Just under the half: a ray hit on the ground lands a hair above or below its
+// surface, and at exactly 0.5 the grid rounding would send about one ground tap
+// in eight a cell up. 0.005 down keeps every hit in the cell at height 0 and the
+// surface well within the 0.51 under a block's centre that counts as touching.
+inline constexpr float kGroundSurface = 0.495f;
+
+// A wide ground box tagged "Plane" whose top surface is at y = kGroundSurface,
+// so a block standing on it sits at y = 1 and counts as touching the ground.
 // With a material, its top surface is drawn with it, the texture repeating once a unit.
 Engine::Ref<Engine::GameObject> MakeGround(Engine::Scene& scene, float size = 200.0f,
                                            std::shared_ptr<Engine::Material> material = nullptr);

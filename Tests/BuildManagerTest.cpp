@@ -1,8 +1,12 @@
 // Tap-to-place and hold-to-break, driven by scripted touches through whole frames.
 #include "Engine/Core/Log.h"
+#include "Engine/Physics/CharacterController.h"
 #include "Support/BuildingWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
 
 using Engine::vec2;
 using Engine::vec3;
@@ -235,4 +239,64 @@ TEST(BuildManager, AHoldWhoseFingerIsCancelledEndsWithoutABreak) {
   EXPECT_FALSE(b.BarShown());
   b.Step(90);
   EXPECT_TRUE(block->canBuild);
+}
+
+// The ground's surface must not sit where the grid rounding changes its mind:
+// a hit a hair above or below it has to give the same cell.
+TEST(BuildManager, EveryTapOnTheBareGroundPlacesAtHeightOne) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> across(-60.0f, 60.0f), height(1.2f, 4.0f), reach(1.5f, 9.0f),
+      turn(0.0f, 6.2831853f);
+  for (int i = 0; i < 200; ++i) {
+    const vec3 eye(across(random), height(random), across(random));
+    const float a = turn(random), r = reach(random);
+    const vec3 aim(eye.x + r * std::sin(a), 0.5f, eye.z + r * std::cos(a));
+    BuildingWorld b(eye, aim);
+    b.Touch(b.Pixel(aim), 2);
+    b.Step(4);
+    const auto placed = b.m->PlacedBlocks().ToVector();
+    ASSERT_EQ(placed.size(), 1u);
+    const vec3 at = placed[0]->transform().position();
+    EXPECT_EQ(at.y, 1.0f) << "eye " << eye.x << ", " << eye.y << ", " << eye.z << " aiming at " << aim.x
+                          << ", " << aim.z;
+  }
+}
+
+// Looking down at one's own feet: the cells the body fills are refused, the
+// ones beside it and above the head are not.
+TEST(BuildManager, CellsThePlayersBodyFillsAreRefused) {
+  struct Case {
+    vec3 aimAt;  // a ground point under the finger
+    vec3 cell;
+    bool placed;
+  };
+  const vec3 feet(2.0f, Quarrystead::Scenes::kGroundSurface, 3.0f);
+  const Case cases[] = {{{2.1f, 0.5f, 3.1f}, {2, 1, 3}, false},
+                        {{3.0f, 0.5f, 3.4f}, {3, 1, 3}, true},
+                        {{2.2f, 0.5f, 4.2f}, {2, 1, 4}, true}};
+  for (const Case& c : cases) {
+    BuildingWorld b(feet + vec3(0, 1.6f, 0), feet + vec3(0.2f, 0, 0.3f));
+    auto body = b.w.scene.CreateGameObject("Player");
+    body->transform().SetPosition(feet);
+    body->AddComponent<Engine::CharacterController>()->SetCenter(vec3(0, 1, 0));
+    b.camera->transform().SetParent(&body->transform());
+    b.Step(1);
+    Engine::LogCapture log;
+    b.Touch(b.Pixel(c.aimAt), 2);
+    b.Step(4);
+    EXPECT_EQ(static_cast<bool>(b.PlacedAt(c.cell)), c.placed) << c.cell.x << ", " << c.cell.z;
+    EXPECT_EQ(log.Count("Block cannot be placed at " + Engine::Math::Format(c.cell, 2) +
+                        ". The player is standing there."),
+              c.placed ? 0 : 1);
+  }
+  // Straight above the head is free: the capsule ends below the cell.
+  BuildingWorld b;
+  auto body = b.w.scene.CreateGameObject("Player");
+  body->transform().SetPosition(feet);
+  body->AddComponent<Engine::CharacterController>()->SetCenter(vec3(0, 1, 0));
+  b.camera->transform().SetParent(&body->transform());
+  b.m->TryPlaceBlock({2, 3, 3});
+  b.m->TryPlaceBlock({2, 2, 3});
+  EXPECT_TRUE(b.PlacedAt({2, 3, 3}));
+  EXPECT_FALSE(b.PlacedAt({2, 2, 3}));
 }

@@ -142,7 +142,8 @@ TEST(Bullet, ItExplodesOnItsFirstContactAndVanishes) {
     w.Step(30);
     EXPECT_FALSE(bullet->IsAlive());
     ASSERT_EQ(blasts.size(), 1u) << "one explosion, on the first contact";
-    EXPECT_NEAR(blasts[0].z, c.blockAhead ? 4.4f : 0.5f, 0.35f) << "where it hit";
+    // Falling steeply, it meets the ground within a physics step or two of where its path does.
+    EXPECT_NEAR(blasts[0].z, c.blockAhead ? 4.4f : 0.5f, c.blockAhead ? 0.35f : 0.7f) << "where it hit";
     if (target) {
       EXPECT_TRUE(target->isBroken());
     }

@@ -6,6 +6,7 @@
 #include "Engine/Core/Random.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Input/Input.h"
+#include "Engine/Physics/CharacterController.h"
 #include "Engine/Physics/Collider.h"
 #include "Engine/Physics/Layers.h"
 #include "Engine/Render/Camera.h"
@@ -13,6 +14,7 @@
 #include "Engine/UI/RectTransformUtility.h"
 #include "Scripts/BuildSystem/Block.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Quarrystead::BuildSystem {
@@ -96,7 +98,30 @@ void BuildManager::TryPlaceBlock(vec3 position) {
                          Math::Format(position, 2));
     return;
   }
+  if (PlayerBodyOccupies(Math::SnapToGrid(position))) {
+    Engine::Log::Warning("Block cannot be placed at {}. The player is standing there.",
+                         Math::Format(position, 2));
+    return;
+  }
   if (blockPrefab) PlaceBlock(position);
+}
+
+bool BuildManager::PlayerBodyOccupies(vec3 cell) const {
+  if (!playerCamera) return false;
+  auto body = playerCamera->GetComponentInParent<Engine::CharacterController>();
+  if (!body || !body->isActiveAndEnabled()) return false;
+  // The capsule is the points within `radius` of its upright axis segment; it
+  // reaches into the cell when that segment comes closer than `radius` to the
+  // cell's box. A capsule merely touching a face (standing beside the cell) does not.
+  const vec3 centre = body->transform().position() + body->center();
+  const float r = body->radius();
+  const float half = std::max(body->height() * 0.5f - r, 0.0f);
+  const vec3 lo = cell - vec3(0.5f), hi = cell + vec3(0.5f);
+  const float dx = std::max({lo.x - centre.x, 0.0f, centre.x - hi.x});
+  const float dz = std::max({lo.z - centre.z, 0.0f, centre.z - hi.z});
+  const float dy = std::max({lo.y - (centre.y + half), 0.0f, (centre.y - half) - hi.y});
+  constexpr float kTouching = 0.01f;
+  return dx * dx + dy * dy + dz * dz < (r - kTouching) * (r - kTouching);
 }
 
 bool BuildManager::CanPlaceBlockAt(vec3 position) const {

@@ -42,7 +42,8 @@ class BuildManager : public Engine::Component {
   void SetBlockPrefab(const BlockData& blockData);
   void ResetBlockPrefab() { blockPrefab = nullptr; }
   // Places the chosen block at a cell if the cell is free, as a tap there
-  // would (the console's `place` goes through here too).
+  // would (the console's `place` goes through here too). A cell the player's
+  // body reaches into is refused too: a block there would shove the player aside.
   void TryPlaceBlock(Engine::vec3 position);
   // Unlinks a block from its neighbours on both sides.
   void RemoveNeighbors(const Engine::Ref<Engine::GameObject>& block);
@@ -78,6 +79,7 @@ class BuildManager : public Engine::Component {
   void ShowOutline(Engine::vec3 position);
   void ClearPreviousOutline();
   bool CanPlaceBlockAt(Engine::vec3 position) const;
+  bool PlayerBodyOccupies(Engine::vec3 cell) const;
   void PlaceBlock(Engine::vec3 position);
   void AlignBlockWithPlayer(Engine::GameObject& newBlock);
   void AddNeighbors(const Engine::Ref<Block>& newBlock);

@@ -56,7 +56,7 @@ class PlayerWorld {
     int settleFrames = 3;
   };
 
-  static constexpr float kGroundTop = 0.5f;
+  static constexpr float kGroundTop = Quarrystead::Scenes::kGroundSurface;
   static constexpr float kDt = 1.0f / 60.0f;
   static constexpr float kEyeHeight = 1.6f;
   // The joystick's area: 200 pixels square around this point (its edge is a push of 1).
