@@ -73,18 +73,20 @@ TEST_F(MixerTest, APitchPlaysTheClipInItsLengthOverThePitch) {
 }
 
 TEST_F(MixerTest, NegativePitchPlaysBackwardsFromTheEnd) {
-  const VoiceHandle voice = mixer.Play(Ramp(1000), {.pitch = -1});
+  // At half volume, below the output stage's bend, so samples arrive as they are.
+  const VoiceHandle voice = mixer.Play(Ramp(1000), {.volume = 0.5f, .pitch = -1});
   EXPECT_NEAR(*mixer.Time(voice), 999.0f / kRate, 1e-6f);
   const std::vector<float> out = device.Render(1000);
-  EXPECT_FLOAT_EQ(out[0], 1.0f);
+  EXPECT_FLOAT_EQ(out[0], 0.5f);
   for (size_t i = 2; i < out.size(); i += 2) ASSERT_LT(out[i], out[i - 2]) << "frame " << i / 2;
-  EXPECT_FLOAT_EQ(out[out.size() - 2], 1.0f / 1000);
+  EXPECT_FLOAT_EQ(out[out.size() - 2], 0.5f / 1000);
 }
 
 TEST_F(MixerTest, SlowPitchInterpolatesBetweenFrames) {
-  mixer.Play(Ramp(100), {.pitch = 0.5f});
+  mixer.Play(Ramp(100), {.volume = 0.5f, .pitch = 0.5f});
   const std::vector<float> out = device.Render(198);
-  for (int i = 0; i < 198; ++i) ASSERT_NEAR(out[2 * size_t(i)], (1 + i * 0.5f) / 100, 1e-6f) << "frame " << i;
+  for (int i = 0; i < 198; ++i)
+    ASSERT_NEAR(out[2 * size_t(i)], 0.5f * (1 + i * 0.5f) / 100, 1e-6f) << "frame " << i;
 }
 
 TEST_F(MixerTest, ZeroPitchStallsSilently) {
@@ -125,6 +127,45 @@ TEST_F(MixerTest, VolumeGroupAndMasterScaleWhatIsHeard) {
     EXPECT_NEAR(Rms(out, 1), 0.5f * c.gain, 1e-5f);
     mixer.Stop(voice);
   }
+}
+
+// Breaks and shots at full volume on top of each other stay inside full scale,
+// while a quiet voice playing beside them, or alone, keeps its exact level.
+TEST_F(MixerTest, LoudOverlappingVoicesStayInRangeAndQuietOnesAreUntouched) {
+  struct Case {
+    int loudVoices;
+    float loudLevel;
+  };
+  const Case cases[] = {{0, 0.0f}, {1, 0.9f}, {4, 0.9f}, {12, 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.loudVoices << " voices at " << c.loudLevel);
+    AudioMixer m;
+    OfflineAudioDevice d{m};
+    // The quiet voice is a ramp up to 0.1, so its level is readable sample by sample.
+    m.Play(Ramp(4800), {.volume = 0.1f, .loop = true});
+    const float quietPeak = 0.1f;
+    for (int i = 0; i < c.loudVoices; ++i) m.Play(Constant(c.loudLevel, 2400));
+    const std::vector<float> during = d.Render(2400);
+    float peak = 0;
+    for (float v : during) peak = std::max(peak, std::fabs(v));
+    EXPECT_LT(peak, 1.0f);
+    if (c.loudVoices > 1) EXPECT_GT(peak, 0.95f) << "loud stays loud";
+    // After the loud voices end, the quiet one is exactly what it would be alone.
+    const std::vector<float> after = d.Render(2400);
+    for (int k = 0; k < 2400; k += 97)
+      ASSERT_FLOAT_EQ(after[2 * size_t(k)], quietPeak * float(2400 + k + 1) / 4800.0f) << "frame " << k;
+  }
+  // The bend keeps loud sums apart rather than cutting them all to full scale.
+  float last = AudioMixer::SoftClip(0.8f);
+  for (float x : {0.81f, 1.0f, 1.1f, 1.3f, 2.0f, 3.6f, 12.0f}) {
+    const float y = AudioMixer::SoftClip(x);
+    EXPECT_GT(y, last) << x;
+    EXPECT_LT(y, 1.0f) << x;
+    EXPECT_EQ(AudioMixer::SoftClip(-x), -y);
+    last = y;
+  }
+  for (float x : {-0.8f, -0.3f, 0.0f, 0.01f, 0.79f}) EXPECT_EQ(AudioMixer::SoftClip(x), x);
+  EXPECT_EQ(AudioMixer::SoftClip(std::nanf("")), 0.0f);
 }
 
 TEST_F(MixerTest, GroupsAreFoundByName) {

@@ -175,6 +175,46 @@ TEST(PlayerLook, TheMouseLooksOnlyWhileTheLeftButtonIsHeld) {
   }
 }
 
+// The same drag turns the view by the same angle however long the frames are,
+// and at 60 frames a second by exactly sensitivity times pixels times 1/60.
+TEST(PlayerLook, ADragTurnsAsFarAtEveryFrameRate) {
+  struct Case {
+    bool mouse;
+    float framesPerSecond;
+  };
+  const Case cases[] = {{false, 18}, {false, 30}, {false, 58}, {false, 60}, {false, 144},
+                        {true, 18}, {true, 30}, {true, 60}, {true, 144}};
+  for (const Case& c : cases) {
+    PlayerWorld w(c.mouse ? Desktop() : PlayerWorld::Options{});
+    w.player->cameraSensitivity = 12.0f;
+    w.player->cameraSensitivityPC = 4.0f;
+    // 60 pixels to the right and 30 down, in even steps over half a second.
+    const int frames = static_cast<int>(c.framesPerSecond / 2);
+    const vec2 step = vec2(60.0f, -30.0f) / static_cast<float>(frames);
+    if (c.mouse)
+      w.script->MouseDown(w.next());
+    else
+      w.script->PressFinger(w.next(), 1, {600, 300});
+    for (int i = 0; i < frames; ++i) {
+      if (c.mouse)
+        w.script->MoveMouseBy(w.next() + 1 + i, step);
+      else
+        w.script->MoveFinger(w.next() + 1 + i, 1, vec2(600, 300) + step * static_cast<float>(i + 1));
+    }
+    w.scene().Step(frames + 3, 1.0f / c.framesPerSecond);
+    const float perPixel = c.mouse ? 4.0f * 30.0f * w.input.settings.mouseAxisScale / 60.0f : 12.0f / 60.0f;
+    EXPECT_NEAR(w.yaw(), 60.0f * perPixel, 1e-3f) << c.framesPerSecond << (c.mouse ? " mouse" : " touch");
+    EXPECT_NEAR(w.player->pitch(), 30.0f * perPixel, 1e-3f) << c.framesPerSecond;
+  }
+  // At 1/60 s one frame's turn is the pointer's movement times sensitivity times the frame time.
+  PlayerWorld w;
+  w.player->cameraSensitivity = 12.0f;
+  w.script->PressFinger(w.next(), 1, {600, 300});
+  w.script->MoveFinger(w.next() + 1, 1, {637, 300});
+  w.Step(2);
+  EXPECT_EQ(w.player->look().x, 37.0f * 12.0f * PlayerWorld::kDt);
+}
+
 // ---- walking and footsteps ----
 
 TEST(PlayerWalk, TheJoystickMovesAtFullSpeedHoweverFarItIsPushed) {

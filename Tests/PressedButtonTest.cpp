@@ -1,5 +1,6 @@
 // Hold state of on-screen buttons from pointer events: one flag for all
 // fingers, the release wherever it happens, and what hiding leaves alone.
+#include "Engine/UI/KeyBinding.h"
 #include "Support/PlayerWorld.h"
 
 #include <gtest/gtest.h>
@@ -59,4 +60,36 @@ TEST_F(PressedButton, HidingTheButtonWhileHeldLeavesItHeld) {
   w.flyDown->gameObject().SetActive(true);
   w.Step(1);
   EXPECT_TRUE(w.flyDown->IsPressed());
+}
+
+// A key bound to the button stands in for a finger: hiding the button (fly mode
+// off and on again) keeps the climb going, and a key let go meanwhile lets go of
+// the button once it shows again. Nothing is logged on the way.
+TEST(KeyBinding, AHeldKeyKeepsItsButtonPressedAcrossAHidingAsAFingerDoes) {
+  for (const bool letGoWhileHidden : {false, true}) {
+    PlayerWorld p;
+    p.player->ToggleFlyMode();
+    auto& up = p.flyUp->gameObject();
+    up.AddComponent<Engine::Button>();
+    up.AddComponent<Quarrystead::UI::ButtonScale>();
+    up.AddComponent<Engine::KeyBinding>()->key = Engine::KeyCode::E;
+    p.Step(1);
+    Engine::LogCapture log;
+    p.script->KeyDown(p.next(), Engine::KeyCode::E);
+    p.Step(10);
+    ASSERT_TRUE(p.flyUp->IsPressed());
+    p.player->ToggleFlyMode();  // hides the fly buttons
+    if (letGoWhileHidden) p.script->KeyUp(p.next(), Engine::KeyCode::E);
+    p.Step(3);
+    EXPECT_TRUE(p.flyUp->IsPressed()) << "hiding leaves the press alone";
+    p.player->ToggleFlyMode();
+    const float before = p.feet().y;
+    p.Step(10);
+    EXPECT_EQ(p.flyUp->IsPressed(), !letGoWhileHidden);
+    if (letGoWhileHidden)
+      EXPECT_NEAR(p.feet().y, before, 0.1f) << "at most the frame before the key's release is seen";
+    else
+      EXPECT_GT(p.feet().y, before + 0.5f) << "the climb goes on";
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text;
+  }
 }

@@ -43,6 +43,20 @@ float Rolloff(float distance, float minDistance, float maxDistance) {
 
 }  // namespace
 
+// Overlapping breaks and shots add up past full scale. Below the knee the sum
+// passes untouched, so quiet voices are never turned down (no gain that rides
+// on the loud ones, hence no pumping); above it the curve bends smoothly, with
+// no corner, toward full scale, which it never reaches: a louder sum still
+// sounds louder instead of being flattened into a square wave.
+float AudioMixer::SoftClip(float x) {
+  constexpr float kKnee = 0.8f, kRoom = 1.0f - kKnee;
+  const float a = std::fabs(x);
+  if (std::isnan(x)) return 0.0f;
+  if (a <= kKnee) return x;
+  const float over = (a - kKnee) / kRoom;
+  return std::copysign(kKnee + kRoom * over / (1.0f + over), x);
+}
+
 AudioMixer::AudioMixer(AudioMixerSettings settings) : settings_(settings) {
   settings_.sampleRate = std::max(settings_.sampleRate, 1);
   settings_.maxVoices = std::max(settings_.maxVoices, 1);
@@ -226,7 +240,7 @@ void AudioMixer::Mix(float* out, int frames) {
   }
 
   for (Job& job : jobs_) job.finished = !Render(job, out, frames);
-  for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  for (int i = 0; i < 2 * frames; ++i) out[i] = SoftClip(out[i]);
 
   {
     std::lock_guard lock(mutex_);

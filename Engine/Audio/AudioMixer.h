@@ -93,6 +93,10 @@ class AudioMixer {
   // voices. One caller at a time (the device thread, or the offline device).
   void Mix(float* out, int frames);
 
+  // The output stage: the identity up to 0.8, then a smooth bend that stays
+  // below full scale however loud the sum (NaN becomes silence).
+  static float SoftClip(float x);
+
  private:
   struct Voice;
   struct Job;

@@ -36,11 +36,12 @@ void KeyBinding::Update() {
   switch (trigger) {
     case Trigger::Key:
       downNow = input.GetKeyDown(key);
-      upNow = input.GetKeyUp(key);
+      // Let go this frame, or while the control was hidden (its release was missed).
+      upNow = input.GetKeyUp(key) || (held_ && !input.GetKey(key));
       break;
     case Trigger::MouseButton:
       downNow = input.GetMouseButtonDown(mouseButton);
-      upNow = input.GetMouseButtonUp(mouseButton);
+      upNow = input.GetMouseButtonUp(mouseButton) || (held_ && !input.GetMouseButton(mouseButton));
       break;
     case Trigger::WheelUp:
     case Trigger::WheelDown: {
@@ -58,13 +59,6 @@ void KeyBinding::Update() {
     held_ = false;
     Send(false, true);
   }
-}
-
-void KeyBinding::OnDisable() {
-  // A control hidden while its shortcut is held gets its release.
-  if (!held_) return;
-  held_ = false;
-  Send(false, false);
 }
 
 }  // namespace Engine

@@ -1,6 +1,8 @@
 // A keyboard or mouse shortcut for an on-screen control: pressing it delivers
 // the same pointer down, up and click the control would get from a finger, so
-// the control's own code does not know the difference.
+// the control's own code does not know the difference. Like a finger, a held key
+// keeps its control pressed while the control is hidden; a key let go meanwhile
+// releases it once the control is shown again.
 #pragma once
 
 #include "Engine/Core/Component.h"
@@ -21,7 +23,6 @@ class KeyBinding : public Component {
 
  protected:
   void Update() override;
-  void OnDisable() override;
 
  private:
   void Send(bool down, bool click);

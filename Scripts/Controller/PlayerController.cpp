@@ -74,8 +74,17 @@ void PlayerController::Update() {
   ApplyGravity();
 }
 
+// A pointer's movement in a frame already grows with the frame's length, so
+// the look takes it times one reference frame, not times the frame time: a drag
+// turns the view as far at any frame rate, and exactly as far as the frame
+// time would at 60 a second. A stopped clock still turns nothing.
+float PlayerController::LookFrame() const {
+  constexpr float kReferenceFrame = 1.0f / 60.0f;
+  return time().deltaTime > 0.0f ? kReferenceFrame : 0.0f;
+}
+
 void PlayerController::ReadTouches() {
-  const float dt = time().deltaTime;
+  const float dt = LookFrame();
   for (const Engine::Touch& touch : Engine::Input::Of(scene()).touches()) {
     const bool isLookFinger = rightFingerId != -1 && touch.fingerId == rightFingerId;
     switch (touch.phase) {
@@ -110,7 +119,7 @@ void PlayerController::MouseLook() {
   const Engine::Input& input = Engine::Input::Of(scene());
   if (!input.GetMouseButton(0)) return;
   const float sensitivity = cameraSensitivityPC * 30.0f;
-  const float dt = time().deltaTime;
+  const float dt = LookFrame();
   lookInput = vec2(input.GetAxis("Mouse X") * sensitivity * dt, input.GetAxis("Mouse Y") * sensitivity * dt);
   Look();
 }

@@ -22,8 +22,8 @@ class PlayerController : public Engine::Component {
   // Looking and moving
   Engine::Ref<Engine::GameObject> cameraTransform;  // a child of the body; only its pitch is written
   Engine::Ref<Engine::CharacterController> characterController;
-  float cameraSensitivity = 12.0f;   // touch: degrees per pixel per second of frame time
-  float cameraSensitivityPC = 4.0f;  // mouse: used times 30
+  float cameraSensitivity = 12.0f;   // touch: 60ths of a degree per pixel
+  float cameraSensitivityPC = 4.0f;  // mouse: used times 30, per 60 units of "Mouse X"/"Mouse Y"
   float moveSpeed = 5.0f;            // units per second, walking and flying up or down
   float jumpHeight = 2.0f;
   float gravity = -9.81f;
@@ -72,6 +72,7 @@ class PlayerController : public Engine::Component {
   void ReadTouches();
   void Look();
   void MouseLook();
+  float LookFrame() const;
   void Walk(float h, float v, bool fromJoystick);
   void Jump();
   void FlyControls();
