@@ -66,16 +66,15 @@ SoundObjectRef LoadSoundRecord(const std::string& folder, const std::string& ste
   ClipCache& clips = cache ? *cache : local;
   for (int i = 0;; ++i) {
     const std::string path = folder + "/" + stem + "_" + std::to_string(i) + ".wav";
+    // The numbers end at the first missing file; a stem without its first file
+    // is reported (by the loader, once).
+    std::error_code ec;
+    const bool present = std::filesystem::exists(path, ec);
+    if (!present && i > 0) break;
     auto [it, fresh] = clips.try_emplace(path);
-    if (fresh) {
-      std::error_code ec;
-      if (!std::filesystem::exists(path, ec)) {
-        clips.erase(it);
-        break;
-      }
-      it->second = Engine::LoadWav(path);
-    }
+    if (fresh) it->second = Engine::LoadWav(path);
     if (it->second) record->sounds.push_back(it->second);
+    if (!present) break;
   }
   record->minPitch = minPitch;
   record->maxPitch = maxPitch;

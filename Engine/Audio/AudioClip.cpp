@@ -27,6 +27,7 @@ namespace {
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
+constexpr int kMaxSampleRate = 768000;
 
 uint32_t ReadLE(const unsigned char* p, int bytes) {
   uint32_t v = 0;
@@ -62,7 +63,8 @@ std::string CheckFormat(const WavFormat& f) {
   const bool bitsOk = f.tag == kFormatFloat ? f.bits == 32 : (f.bits == 8 || f.bits == 16 || f.bits == 24 || f.bits == 32);
   if (!bitsOk) return fmt::format("unsupported sample size ({} bits)", f.bits);
   if (f.channels < 1 || f.channels > 2) return fmt::format("unsupported channel count ({}); mono or stereo only", f.channels);
-  if (f.sampleRate <= 0) return "sample rate is 0";
+  if (f.sampleRate <= 0 || f.sampleRate > kMaxSampleRate)
+    return fmt::format("unsupported sample rate ({} Hz)", uint32_t(f.sampleRate));
   return {};
 }
 
