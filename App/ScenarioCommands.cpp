@@ -136,10 +136,10 @@ bool Release(ScenarioRunner& r, const Args& a, std::string& e) {
 bool Look(ScenarioRunner& r, const Args& a, std::string&) {
   auto& game = r.context().game;
   const float yaw = a[0].number, pitch = a[1].number;
-  if (game.player)
-    game.player->SetView(yaw, pitch);
+  if (const auto& body = game.player.controller)
+    body->SetView(yaw, pitch);
   else
-    game.camera->transform().SetRotation(Engine::Math::Euler(pitch, yaw, 0));
+    game.player.camera->transform().SetRotation(Engine::Math::Euler(pitch, yaw, 0));
   return true;
 }
 
@@ -147,9 +147,9 @@ bool Teleport(ScenarioRunner& r, const Args& a, std::string&) {
   auto& game = r.context().game;
   // The eye goes to the point; the body stands where that eye needs it.
   const vec3 eye = Cell(a, 0);
-  auto& view = game.camera->transform();
-  if (game.player)
-    game.player->transform().SetPosition(eye - (view.position() - game.player->transform().position()));
+  auto& view = game.player.camera->transform();
+  if (const auto& body = game.player.controller)
+    body->transform().SetPosition(eye - (view.position() - body->transform().position()));
   else
     view.SetPosition(eye);
   return true;
@@ -165,7 +165,7 @@ bool KindOf(ScenarioRunner& r, const std::string& name, BuildSystem::BlockDataRe
 bool Place(ScenarioRunner& r, const Args& a, std::string& e) {
   BuildSystem::BlockDataRef kind;
   if (!KindOf(r, a[0].word, kind, e)) return false;
-  auto& manager = *r.context().game.manager;
+  auto& manager = *r.context().game.building.manager;
   // The player's own choice stays as it was.
   const auto chosen = manager.currentBlockPrefab();
   manager.SetBlockPrefab(*kind);
@@ -177,7 +177,7 @@ bool Place(ScenarioRunner& r, const Args& a, std::string& e) {
 bool Select(ScenarioRunner& r, const Args& a, std::string& e) {
   BuildSystem::BlockDataRef kind;
   if (!KindOf(r, a[0].word, kind, e)) return false;
-  r.context().game.manager->SetBlockPrefab(*kind);
+  r.context().game.building.manager->SetBlockPrefab(*kind);
   return true;
 }
 

@@ -30,15 +30,15 @@ json World(const ScenarioContext& ctx) {
                       {"position", Json(b->transform().position())},
                       {"state", b->isBroken() ? "loose" : "standing"}});
   }
-  const auto& view = ctx.game.camera->transform();
+  const auto& view = ctx.game.player.camera->transform();
   const Engine::vec3 e = view.eulerAngles();
   json doc = {{"frame", time.frameCount},
               {"time", time.time},
               {"timeScale", time.timeScale},
               {"blocks", blocks},
-              {"placedBlocks", ctx.game.manager->PlacedBlocks().size()},
+              {"placedBlocks", ctx.game.building.manager->PlacedBlocks().size()},
               {"camera", {{"position", Json(view.position())}, {"yaw", e.y}, {"pitch", SignedDegrees(e.x)}}}};
-  const auto& prefab = ctx.game.manager->currentBlockPrefab();
+  const auto& prefab = ctx.game.building.manager->currentBlockPrefab();
   doc["blockToPlace"] = prefab ? json(prefab->name) : json(nullptr);
   doc["bullets"] = ctx.scene.FindObjectsOfType<WeaponSystem::Bullet>().size();
   int bursts = 0;  // particle effects that remove themselves
@@ -47,8 +47,9 @@ json World(const ScenarioContext& ctx) {
   doc["particleBursts"] = bursts;
   doc["objects"] = ctx.scene.ObjectCount();
   doc["bodies"] = ctx.scene.physics().BodyCount();
-  if (ctx.game.inventory) doc["selectedSlot"] = ctx.game.inventory->GetSelectedSlotIndex();
-  if (const auto& p = ctx.game.player) {
+  if (const auto& inventory = ctx.game.inventory.inventory)
+    doc["selectedSlot"] = inventory->GetSelectedSlotIndex();
+  if (const auto& p = ctx.game.player.controller) {
     doc["player"] = {{"position", Json(p->transform().position())},
                      {"yaw", p->transform().eulerAngles().y},
                      {"pitch", p->pitch()},

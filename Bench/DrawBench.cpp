@@ -35,11 +35,11 @@ void BM_DrawBlocks(benchmark::State& state) {
   const int side = int(std::ceil(std::sqrt(double(n))));
   const char* kinds[] = {"Stone", "Brick", "Planks"};
   for (int i = 0; i < n; ++i) {
-    game.manager->SetBlockPrefab(*game.Kind(kinds[i % 3]));
+    game.building.manager->SetBlockPrefab(*game.Kind(kinds[i % 3]));
     Quarrystead::BuildSystem::BuildManagerAccess::TryPlaceBlock(
-        *game.manager, vec3(i % side - side / 2, 1 + (i / side) % 2 * 0, i / side + 2));
+        *game.building.manager, vec3(i % side - side / 2, 1 + (i / side) % 2 * 0, i / side + 2));
   }
-  game.camera->transform().SetPositionAndRotation(
+  game.player.camera->transform().SetPositionAndRotation(
       vec3(0, 12, -8), Engine::Math::LookRotation(vec3(0, 0, side * 0.5f) - vec3(0, 12, -8)));
   scene.Step(2);
   for (auto _ : state) {

@@ -1,30 +1,37 @@
-// Builds the game scene from Assets/ data: the ground plane, the player's view,
-// the building manager with its outline and progress bar, and the block kinds.
+// Builds the game scene from Assets/ data, one part after another; each part's
+// builder returns the handles of what it made, and the parts after it take them.
 #pragma once
 
 #include "Engine/Core/Scene.h"
-#include "Engine/Render/Camera.h"
-#include "Engine/UI/Canvas.h"
 #include "Scenes/AssetsFolder.h"
 #include "Scenes/BlockKinds.h"
+#include "Scenes/BuildingBuilder.h"
+#include "Scenes/ConnectivityBuilder.h"
+#include "Scenes/EffectsBuilder.h"
+#include "Scenes/GroundBuilder.h"
+#include "Scenes/GunBuilder.h"
+#include "Scenes/InventoryBuilder.h"
+#include "Scenes/PlayerBuilder.h"
 #include "Scripts/BuildSystem/BlockData.h"
-#include "Scripts/BuildSystem/BuildManager.h"
-#include "Scripts/BuildSystem/InventoryManager.h"
-#include "Scripts/Controller/PlayerController.h"
 
 #include <optional>
-
 #include <string>
 #include <vector>
 
 namespace Quarrystead::Scenes {
 
+// The parts, in the order BuildGameScene makes them. A new part is a builder
+// (Scenes/<Part>Builder.h: options in, a struct of handles out), a member here,
+// and one line in BuildGameScene.
 struct GameScene {
-  Engine::Ref<BuildSystem::BuildManager> manager;
-  Engine::Ref<Engine::Camera> camera;  // the player's eye
-  Engine::Ref<Controller::PlayerController> player;
-  Engine::Ref<Inventory::InventoryManager> inventory;
-  Engine::Ref<Engine::Canvas> canvas;
+  GroundParts ground;
+  PlayerParts player;
+  ConnectivityParts connectivity;
+  EffectParts effects;
+  BuildingParts building;
+  InventoryParts inventory;
+  GunParts gun;
+
   std::vector<BlockKindData> kinds;
   std::vector<BuildSystem::BlockDataRef> blockDatas;  // in the order of kinds
   std::string error;                                  // empty when the scene is built

@@ -33,8 +33,8 @@ class GameImage : public ::testing::Test {
     game = Quarrystead::Scenes::BuildGameScene(scene);
     ASSERT_EQ(game.error, "");
     // The player stands at z = -2 looking along +z.
-    game.player->transform().SetPosition(vec3(0, 0.5f, -2));
-    game.player->SetView(0, 0);
+    game.player.controller->transform().SetPosition(vec3(0, 0.5f, -2));
+    game.player.controller->SetView(0, 0);
     // At this small size the on-screen controls and the gun would cover the blocks.
     for (const char* name : {"Controls", "InventoryCanvas", "Minigun"}) scene.Find(name)->SetActive(false);
   }
@@ -43,13 +43,13 @@ class GameImage : public ::testing::Test {
     if (app) app->Detach();
   }
   void Place(const char* kind, vec3 cell) {
-    game.manager->SetBlockPrefab(*game.Kind(kind));
-    game.manager->TryPlaceBlock(cell);
+    game.building.manager->SetBlockPrefab(*game.Kind(kind));
+    game.building.manager->TryPlaceBlock(cell);
   }
   // The mean colour of a small patch around where a world point appears
   // (textures have mortar lines and grain; one pixel says little).
   Rgb At(const Engine::Pixels& p, Engine::vec3 world) const {
-    const Engine::vec2 s(game.camera->WorldToScreenPoint(world));
+    const Engine::vec2 s(game.player.camera->WorldToScreenPoint(world));
     int r = 0, g = 0, b = 0, n = 0;
     for (int dy = -6; dy <= 6; ++dy)
       for (int dx = -6; dx <= 6; ++dx, ++n) {

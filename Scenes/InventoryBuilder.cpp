@@ -1,0 +1,124 @@
+// Quick slots and the inventory grid, with the values the game plays with.
+#include "Scenes/InventoryBuilder.h"
+
+#include "Engine/UI/Button.h"
+#include "Engine/UI/GridLayoutGroup.h"
+#include "Engine/UI/Image.h"
+#include "Engine/UI/KeyBinding.h"
+#include "Engine/UI/RectTransform.h"
+#include "Scripts/UI/ButtonScale.h"
+#include "Scripts/UI/ItemButton.h"
+#include "Scripts/UI/SlotWheel.h"
+
+namespace Quarrystead::Scenes {
+
+using Engine::Ref;
+using Engine::RectTransform;
+using Engine::vec2;
+using Engine::vec4;
+
+namespace {
+
+// One entry of the grid: an icon button the inventory fills with a block kind.
+Engine::TemplateRef ItemTemplate() {
+  auto t = std::make_shared<Engine::Template>();
+  t->name = "Item";
+  t->build = [](Engine::GameObject& o) {
+    auto rt = o.AddComponent<RectTransform>();
+    rt->sizeDelta = vec2(96);
+    auto frame = HudPicture(*rt, kHudPanel);
+    auto button = o.AddComponent<Engine::Button>();
+    button->targetGraphic = frame;
+    o.AddComponent<UI::ButtonScale>();
+    auto icon = RectTransform::Create(o.scene(), "Icon", rt.Get());
+    icon->Set(vec2(0.5f), vec2(0.5f), vec2(0.5f), vec2(72));
+    auto item = o.AddComponent<UI::ItemButton>();
+    item->iconImage = HudPicture(*icon, vec4(1), false);
+    // Weakly: the button and the entry live on the same object.
+    std::weak_ptr<UI::ItemButton> weak = item.Shared();
+    button->onClick.AddListener([weak] {
+      if (auto entry = weak.lock(); entry && entry->IsAlive()) entry->ButtonClick();
+    });
+  };
+  return t;
+}
+
+// A desktop shortcut that presses the control like a finger would.
+void Bind(Engine::GameObject& control, Engine::KeyCode key) {
+  auto b = control.AddComponent<Engine::KeyBinding>();
+  b->key = key;
+}
+
+}  // namespace
+
+InventoryParts BuildInventory(Engine::Scene& scene, const Ref<BuildSystem::BuildManager>& manager,
+                              const std::vector<BuildSystem::BlockDataRef>& kinds,
+                              const InventoryOptions& options) {
+  InventoryParts parts;
+  parts.canvas = scene.CreateGameObject("InventoryCanvas")->AddComponent<Engine::Canvas>();
+  parts.canvas->sortingOrder = 10;
+  auto root = parts.canvas->rectTransform();
+
+  auto inventoryObject = scene.CreateGameObject("Inventory");
+  auto inventory = inventoryObject->AddComponent<Inventory::InventoryManager>();
+  inventory->buildManager = manager;
+  inventory->blockDatas = kinds;
+
+  // The quick-slot row, centred at the bottom.
+  const int count = options.slots;
+  auto row = HudRect(scene, "QuickSlots", root.Get(), vec2(0.5f, 0), vec2(count * 74.0f, 74), vec2(0, 16));
+  for (int i = 0; i < count; ++i) {
+    auto rt = HudRect(scene, "Slot" + std::to_string(i), row.Get(), vec2(0, 0.5f), vec2(64),
+                      vec2(5 + i * 74.0f, 0));
+    auto outline = HudPicture(*rt, options.outlineColor);
+    auto slot = rt->gameObject().AddComponent<Inventory::Slot>();
+    rt->gameObject().AddComponent<Engine::Button>();
+    rt->gameObject().AddComponent<UI::ButtonScale>();
+    slot->isWeapon = i == 0 && options.slot0IsWeapon;
+    slot->outline = outline;
+    slot->selectedColor = options.selectedColor;
+    slot->unselectedColor = options.unselectedColor;
+    auto icon = HudRect(scene, "Icon", rt.Get(), vec2(0.5f), vec2(48), vec2(0));
+    slot->iconImage = HudPicture(*icon, vec4(1), false);
+    if (slot->isWeapon) {
+      slot->iconImage->color = {0.3f, 0.32f, 0.36f, 1.0f};
+      HudCaption(scene, icon.Get(), "Gun", 18);
+    } else {
+      slot->iconImage->SetEnabled(false);
+    }
+    inventory->quickSlots.push_back(slot);
+    parts.slots.push_back(slot);
+    if (i < 9) Bind(rt->gameObject(), static_cast<Engine::KeyCode>(static_cast<int>(Engine::KeyCode::Alpha1) + i));
+  }
+  inventoryObject->AddComponent<UI::SlotWheel>()->inventoryManager = inventory;
+
+  // The grid, in a panel that the empty or re-tapped slot opens.
+  auto panel = HudRect(scene, "InventoryPanel", root.Get(), vec2(0.5f), vec2(500, 300), vec2(0, 40));
+  HudPicture(*panel, {0.05f, 0.06f, 0.09f, 0.88f});
+  auto content = HudRect(scene, "Content", panel.Get(), vec2(0, 1), vec2(460, 220), vec2(20, -60));
+  auto grid = content->gameObject().AddComponent<Engine::GridLayoutGroup>();
+  grid->cellSize = vec2(96);
+  grid->spacing = vec2(16);
+  auto close = HudRect(scene, "CloseInventoryButton", panel.Get(), vec2(1, 1), vec2(40), vec2(-10, -10));
+  HudPicture(*close, {0.6f, 0.2f, 0.2f, 0.9f});
+  HudCaption(scene, close.Get(), "X", 20);
+  auto closeButton = close->gameObject().AddComponent<Engine::Button>();
+  Ref<Engine::GameObject> panelObject = panel->gameObject().Self();
+  // Weakly: the close button is the panel's own child.
+  std::weak_ptr<Engine::GameObject> weakPanel = panelObject.Shared();
+  auto showPanel = [weakPanel](bool shown) {
+    if (auto p = weakPanel.lock(); p && p->IsAlive()) p->SetActive(shown);
+  };
+  closeButton->onClick.AddListener([showPanel] { showPanel(false); });
+  panel->gameObject().SetActive(false);
+  inventory->itemButtonPrefab = ItemTemplate();
+  inventory->content = content->gameObject().Self();
+  inventory->openInventoryEvents.AddListener([showPanel] { showPanel(true); });
+
+  parts.inventory = inventory;
+  parts.panel = panelObject;
+  parts.content = inventory->content;
+  return parts;
+}
+
+}  // namespace Quarrystead::Scenes
