@@ -9,6 +9,8 @@
 #include "Engine/Render/Mesh.h"
 #include "Engine/Render/MeshRenderer.h"
 #include "Scripts/BuildSystem/Block.h"
+#include "Scripts/World/StandingLook.h"
+#include "Scripts/World/WorldMesh.h"
 
 #include <filesystem>
 
@@ -35,6 +37,7 @@ Engine::TemplateRef MakeBlockTemplate(const BlockKind& kind) {
       auto look = o.AddComponent<Engine::MeshRenderer>();
       look->SetMesh(Engine::Mesh::Cube());
       look->SetSharedMaterial(kind.material);
+      if (kind.worldMesh) o.AddComponent<World::StandingLook>()->world = kind.worldMesh;
     }
   };
   return t;

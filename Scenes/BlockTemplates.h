@@ -1,5 +1,6 @@
 // Block kinds as templates (cube collider, kinematic body, tag "Block", the
-// blocks' layer, and the Block component with its sounds), and the ground plane.
+// blocks' layer, the Block component with its sounds, and its looks), and the
+// ground plane.
 #pragma once
 
 #include "Engine/Core/Scene.h"
@@ -14,6 +15,9 @@
 
 namespace Engine {
 class Material;
+}
+namespace Quarrystead::World {
+class WorldMesh;
 }
 
 namespace Quarrystead::Scenes {
@@ -30,6 +34,9 @@ struct BlockKind {
   std::shared_ptr<Engine::Material> material;
   // What is told when a block of this kind breaks (a burst of dust); may be empty.
   std::function<void(Engine::vec3)> onBreak;
+  // Draws the blocks while they stand (chunk meshes of their visible faces);
+  // none: each block draws itself.
+  Engine::Ref<World::WorldMesh> worldMesh;
 };
 
 Engine::TemplateRef MakeBlockTemplate(const BlockKind& kind);

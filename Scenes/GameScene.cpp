@@ -66,14 +66,15 @@ std::shared_ptr<Engine::Material> BlockMaterial(SharedFiles& files, const BlockK
 // The kinds as templates with their looks, sounds and icons; a broken block of
 // any kind puffs dust.
 std::vector<BuildSystem::BlockDataRef> MakeKinds(SharedFiles& files, const std::vector<BlockKindData>& kinds,
-                                                 const EffectParts& effects) {
+                                                 const EffectParts& effects,
+                                                 const Engine::Ref<World::WorldMesh>& worldMesh) {
   const auto puff = effects.Puff();
   std::vector<BuildSystem::BlockDataRef> out;
   for (const BlockKindData& k : kinds) {
     BlockKind kind{k.name, k.transparent, k.yaw,
                    k.buildSound.empty() ? nullptr : files.Sound(k.buildSound, 0.9f, 1.1f, 1.0f),
                    k.breakSound.empty() ? nullptr : files.Sound(k.breakSound, 0.85f, 1.15f, 1.0f),
-                   BlockMaterial(files, k), puff};
+                   BlockMaterial(files, k), puff, worldMesh};
     auto data = std::make_shared<BuildSystem::BlockData>();
     data->blockPrefab = MakeBlockTemplate(kind);
     // A drawing of the block when a renderer runs; its texture otherwise, and
@@ -104,7 +105,9 @@ GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) 
   g.connectivity = BuildConnectivity(scene);
   g.effects = BuildEffects(scene);
   g.building = BuildBuilding(scene, g.player.camera);
-  g.blockDatas = MakeKinds(files, g.kinds, g.effects);
+  // Standing blocks draw as chunks of their visible faces.
+  g.worldMesh = scene.CreateGameObject("WorldMesh")->AddComponent<World::WorldMesh>();
+  g.blockDatas = MakeKinds(files, g.kinds, g.effects, g.worldMesh);
   g.inventory = BuildInventory(scene, g.building.manager, g.blockDatas);
   g.gun = BuildGun(scene, {g.player.camera, g.player.controller, g.player.controls->rectTransform()},
                    g.inventory,

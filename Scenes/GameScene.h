@@ -13,6 +13,7 @@
 #include "Scenes/InventoryBuilder.h"
 #include "Scenes/PlayerBuilder.h"
 #include "Scripts/BuildSystem/BlockData.h"
+#include "Scripts/World/WorldMesh.h"
 
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@ struct GameScene {
   BuildingParts building;
   InventoryParts inventory;
   GunParts gun;
+  Engine::Ref<World::WorldMesh> worldMesh;  // draws the standing blocks
 
   std::vector<BlockKindData> kinds;
   std::vector<BuildSystem::BlockDataRef> blockDatas;  // in the order of kinds

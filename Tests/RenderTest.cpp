@@ -86,9 +86,11 @@ TEST_F(RenderScene, OpaqueRenderersShareOneDrawPerMeshAndMaterial) {
   EXPECT_EQ(opaque[0].count, 1000u);
   EXPECT_EQ(opaque[1].count, 50u);
   EXPECT_EQ(opaque[2].mesh, Mesh::Plane().get());
-  // Sky first, then the three batches.
-  EXPECT_EQ(renderer.draws().front().pass, Pass::Sky);
+  // The three batches, then the sky behind them.
+  EXPECT_EQ(renderer.draws().back().pass, Pass::Sky);
   EXPECT_EQ(renderer.stats().drawCalls, 4);
+  // Every triangle sent is counted: 1,050 cubes, the plane and the sky's one.
+  EXPECT_EQ(renderer.stats().triangles, 1050u * 12 + 2 + 1);
 }
 
 TEST_F(RenderScene, LargeBatchesDrawOnlyWhatIsInViewStillInOneDraw) {
@@ -207,9 +209,10 @@ TEST_F(RenderScene, SeeThroughInstancesDrawAfterOpaqueOnesFarthestFirst) {
   Cube({0, 0, 8}, stone);
   ASSERT_TRUE(renderer.Render(scene));
   const auto& draws = renderer.draws();
-  // Sky, the opaque batch, then see-through runs: glass (20, 15), tinted (12), glass (5).
+  // The opaque batch, the sky, then see-through runs: glass (20, 15), tinted (12), glass (5).
   ASSERT_EQ(draws.size(), 5u);
-  EXPECT_EQ(draws[1].pass, Pass::Opaque);
+  EXPECT_EQ(draws[0].pass, Pass::Opaque);
+  EXPECT_EQ(draws[1].pass, Pass::Sky);
   ASSERT_EQ(draws[2].pass, Pass::Transparent);
   EXPECT_EQ(draws[2].material, glass.get());
   EXPECT_EQ(draws[2].positions, (std::vector<vec3>{{0, 0, 20}, {0, 0, 15}}));

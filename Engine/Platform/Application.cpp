@@ -244,10 +244,10 @@ void Application::SetFullscreen(bool on) {
   fullscreen_ = on;
 }
 
-Pixels Application::Capture(int width, int height) {
+bool Application::RenderCapture(int width, int height) {
   if (scene_ == nullptr) {
     Log::Error("[app] nothing to capture: no scene is attached");
-    return {};
+    return false;
   }
   const ScreenSize size = screen();
   const int w = width > 0 ? width : size.width, h = height > 0 ? height : size.height;
@@ -256,8 +256,18 @@ Pixels Application::Capture(int width, int height) {
     capture_ = std::make_unique<RenderTexture>(w, h);
   else
     capture_->Resize(w, h);
-  if (!renderer_->Render(*scene_, capture_.get())) return {};
+  return renderer_->Render(*scene_, capture_.get());
+}
+
+Pixels Application::Capture(int width, int height) {
+  if (!RenderCapture(width, height)) return {};
   return renderer_->ReadPixels(capture_.get());
+}
+
+bool Application::DrawOffscreen(int width, int height) {
+  if (!RenderCapture(width, height)) return false;
+  renderer_->Finish();
+  return true;
 }
 
 bool Application::Screenshot(const std::string& path, int width, int height) {

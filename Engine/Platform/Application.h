@@ -74,6 +74,9 @@ class Application {
   // Draws the attached scene at the screen size (or the size given) into an
   // off-screen target and returns its pixels (top row first); empty on failure.
   Pixels Capture(int width = 0, int height = 0);
+  // The same draw without reading it back, waiting until the GPU is done (so
+  // the time it takes is the frame's drawing). False when nothing was drawn.
+  bool DrawOffscreen(int width = 0, int height = 0);
   // The same, written as a PNG. False (logged) when nothing could be written.
   bool Screenshot(const std::string& path, int width = 0, int height = 0);
 
@@ -102,6 +105,7 @@ class Application {
   Application() = default;
   static int EventWatch(void* self, SDL_Event* e);
   void DrawAttached();
+  bool RenderCapture(int width, int height);
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;

@@ -1,5 +1,5 @@
 // OpenGL 3.3 core back-end: instanced mesh draws with cached instance buffers,
-// a full-screen sky, blended see-through draws and screen-space UI quads.
+// a full-screen sky behind the opaque pass, blended see-through draws and screen-space UI quads.
 #include "Engine/Render/GlRenderer.h"
 
 #include "Engine/Core/Log.h"
@@ -360,11 +360,12 @@ void GlRenderer::DrawSky(const ViewSetup&) {
   Program* p = ProgramFor("#sky");
   if (p == nullptr) return;
   UseViewUniforms(*p);
-  glDisable(GL_DEPTH_TEST);
+  // At the far plane, after the opaque pass: only pixels nothing covers pass.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glBindVertexArray(skyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
-  glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
 }
 
@@ -392,6 +393,9 @@ void GlRenderer::DrawMesh(const MeshDraw& d) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glEnableVertexAttribArray(7);
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, color)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gm->ibo);
     glBindBuffer(GL_ARRAY_BUFFER, slot->vbo);
     SetupInstanceAttributes();
@@ -497,6 +501,8 @@ void GlRenderer::DrawParticles(const ParticleDraw& d) {
   glEnable(GL_CULL_FACE);
   glDisable(GL_BLEND);
 }
+
+void GlRenderer::Finish() { glFinish(); }
 
 void GlRenderer::EndFrame() {
   glBindVertexArray(0);

@@ -22,6 +22,8 @@ class GlRenderer : public Renderer {
   const char* name() const override { return "gl"; }
   // "4.5 (Core Profile) Mesa ..., llvmpipe ..." and the like.
   const std::string& description() const { return description_; }
+  // Waits until the GPU has carried out every draw sent so far (for timing).
+  void Finish();
 
   struct Program;
   struct GpuMesh;

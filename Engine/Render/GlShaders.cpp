@@ -16,10 +16,12 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in mat4 aModel;  // per instance
+layout(location = 7) in vec4 aColor;
 uniform mat4 uViewProjection;
 out vec3 vNormal;
 out vec2 vUv;
 out vec3 vWorld;
+out vec4 vColor;
 // On a software rasteriser the cost is per vertex: keep this stage small (the
 // fragment stage normalises). Fog stays per pixel, for the large ground plane.
 void main() {
@@ -27,6 +29,7 @@ void main() {
   vWorld = world.xyz;
   vNormal = mat3(aModel) * aNormal;
   vUv = aUv;
+  vColor = aColor;
   gl_Position = uViewProjection * world;
 }
 )";
@@ -36,6 +39,7 @@ constexpr std::string_view kLitCommon = R"(#version 330 core
 in vec3 vNormal;
 in vec2 vUv;
 in vec3 vWorld;
+in vec4 vColor;
 uniform sampler2D uTexture;
 uniform vec4 uColor;
 uniform vec2 uTextureScale;
@@ -63,7 +67,7 @@ vec3 Light(vec3 n) {
 vec3 Fog(vec3 c) {
   return mix(c, uSkyHorizon, smoothstep(uFog.x, uFog.y, distance(vWorld, uCameraPosition)) * 0.85);
 }
-vec4 Albedo() { return texture(uTexture, vUv * uTextureScale) * uColor; }
+vec4 Albedo() { return texture(uTexture, vUv * uTextureScale) * uColor * vColor; }
 vec3 Contrast(vec3 c) { return clamp((c - 0.5) * _Contrast + 0.5, 0.0, 1.0); }
 )";
 
@@ -120,7 +124,7 @@ out vec2 vNdc;
 void main() {
   vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
   vNdc = p;
-  gl_Position = vec4(p, 0.0, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);  // on the far plane
 }
 )";
 

@@ -1,4 +1,4 @@
-// Mesh: vertices (position, normal, texture coordinate) and indices drawn as
+// Mesh: vertices (position, normal, texture coordinate, colour) and indices drawn as
 // triangles or lines, with the shared unit cube, ground plane and wire cube.
 #pragma once
 
@@ -16,6 +16,8 @@ struct Vertex {
   vec3 position{0.0f};
   vec3 normal{0.0f, 1.0f, 0.0f};
   vec2 uv{0.0f};
+  // Multiplies the material's colour (baked shading such as darkened corners).
+  vec4 color{1.0f};
 };
 
 enum class MeshTopology { Triangles, Lines };

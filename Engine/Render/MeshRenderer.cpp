@@ -152,6 +152,7 @@ void MeshRenderer::SetMesh(std::shared_ptr<Mesh> mesh) {
   Leave();
   mesh_ = std::move(mesh);
   Join();
+  LookChanged();
 }
 
 void MeshRenderer::SetSharedMaterial(std::shared_ptr<Material> material) {
@@ -159,6 +160,11 @@ void MeshRenderer::SetSharedMaterial(std::shared_ptr<Material> material) {
   material_ = std::move(material);
   ownMaterial_ = false;
   Join();
+  LookChanged();
+}
+
+void MeshRenderer::LookChanged() {
+  if (onLookChanged) onLookChanged();
 }
 
 const std::shared_ptr<Material>& MeshRenderer::material() {
@@ -169,6 +175,7 @@ const std::shared_ptr<Material>& MeshRenderer::material() {
     material_ = std::move(copy);
     ownMaterial_ = true;
     Join();
+    LookChanged();
   }
   return material_;
 }

@@ -7,6 +7,7 @@
 #include "Engine/Math/Bounds.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 namespace Engine {
@@ -36,6 +37,10 @@ class MeshRenderer : public Component {
   // World-space box around the mesh at the object's pose; empty without a mesh.
   Bounds bounds() const;
 
+  // Called after the mesh or material is replaced, or a private material is
+  // made (something that draws this renderer's look elsewhere follows it).
+  std::function<void()> onLookChanged;
+
  protected:
   void Awake() override;
   void OnEnable() override;
@@ -47,6 +52,7 @@ class MeshRenderer : public Component {
   friend class RenderWorld;
   void Join();
   void Leave();
+  void LookChanged();
 
   std::shared_ptr<Mesh> mesh_;
   std::shared_ptr<Material> material_;

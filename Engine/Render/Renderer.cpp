@@ -1,5 +1,5 @@
-// The frame every back-end draws: clear or sky, opaque batches (one draw each),
-// see-through instances sorted far to near, particle quads far to near, then
+// The frame every back-end draws: clear, opaque batches (one draw each), the
+// sky behind them, see-through instances sorted far to near, particle quads far to near, then
 // the canvases in the order the event system treats as topmost last.
 #include "Engine/Render/Renderer.h"
 
@@ -76,11 +76,6 @@ bool Renderer::Render(Scene& scene, RenderTexture* target, Camera* camera) {
     view.sunColor = environment.defaultSunColor;
   }
   BeginView(view);
-  if (view.clear == CameraClearFlags::Skybox && camera != nullptr) {
-    DrawSky(view);
-    ++stats_.skyDrawCalls;
-    ++stats_.drawCalls;
-  }
   if (camera != nullptr) {
     DrawWorld(scene, view);
     DrawParticleSources(scene, view);
@@ -174,27 +169,57 @@ void Renderer::DrawLookGroups(bool transparent) {
     d.matrices = g.matrices.data();
     d.count = g.matrices.size();
     d.transparent = transparent;
-    DrawMesh(d);
-    ++(transparent ? stats_.transparentDrawCalls : stats_.opaqueDrawCalls);
-    ++stats_.drawCalls;
-    stats_.instances += d.count;
+    Send(d, transparent ? stats_.transparentDrawCalls : stats_.opaqueDrawCalls);
     g.matrices.clear();
     g.spheres.clear();
   }
 }
 
+void Renderer::Send(const MeshDraw& d, int& passDrawCalls) {
+  DrawMesh(d);
+  ++passDrawCalls;
+  ++stats_.drawCalls;
+  stats_.instances += d.count;
+  if (d.mesh->topology() == MeshTopology::Triangles) stats_.triangles += d.mesh->indices().size() / 3 * d.count;
+}
+
 void Renderer::DrawWorld(Scene& scene, const ViewSetup& view) {
   RenderWorld* world = RenderWorld::Find(scene);
+  if (world != nullptr) {
+    SetViewPlanes(view);
+    DrawOpaque(*world);
+  }
+  // The sky fills only what the opaque pass left at the far plane: on a
+  // software rasteriser its per-pixel work is skipped wherever the world stands.
+  if (view.clear == CameraClearFlags::Skybox) {
+    DrawSky(view);
+    ++stats_.skyDrawCalls;
+    ++stats_.drawCalls;
+    ++stats_.triangles;
+  }
   if (world == nullptr) return;
-  SetViewPlanes(view);
-  lookGroupsUsed_ = 0;
+  DrawTransparent(*world, view);
+  // Every copy of the batches is now current.
+  for (RenderBatch* b : world->batches()) b->ClearDirty();
+}
 
-  for (RenderBatch* b : world->batches()) {
+void Renderer::DrawOpaque(RenderWorld& world) {
+  lookGroupsUsed_ = 0;
+  for (RenderBatch* b : world.batches()) {
     if (b->material->isTransparent() || b->matrices.empty()) continue;
     if (b->matrices.size() < kMergeBelow) {
-      LookGroup& g = lookGroups_[LookGroupOf(*b)];
-      g.matrices.insert(g.matrices.end(), b->matrices.begin(), b->matrices.end());
-      g.spheres.insert(g.spheres.end(), b->spheres.begin(), b->spheres.end());
+      // Only members in the view join their look's draw (a large static mesh,
+      // such as a chunk of the world, is a batch of one).
+      LookGroup* g = nullptr;
+      for (std::size_t i = 0; i < b->matrices.size(); ++i) {
+        if (cullFrom > 0 && !InView(b->spheres[i])) {
+          ++stats_.culled;
+          continue;
+        }
+        if (g == nullptr) g = &lookGroups_[LookGroupOf(*b)];
+        g->matrices.push_back(b->matrices[i]);
+        g->spheres.push_back(b->spheres[i]);
+      }
       continue;
     }
     if (cullFrom > 0 && b->matrices.size() >= cullFrom) {
@@ -227,10 +252,7 @@ void Renderer::DrawWorld(Scene& scene, const ViewSetup& view) {
         d.material = b->material.get();
         d.matrices = matrixScratch_.data();
         d.count = matrixScratch_.size();
-        DrawMesh(d);
-        ++stats_.opaqueDrawCalls;
-        ++stats_.drawCalls;
-        stats_.instances += d.count;
+        Send(d, stats_.opaqueDrawCalls);
         continue;
       }
     }
@@ -244,20 +266,13 @@ void Renderer::DrawWorld(Scene& scene, const ViewSetup& view) {
     d.rangeBase = b->rangeBase;
     d.dirtyLo = b->dirtyLo;
     d.dirtyHi = b->dirtyHi;
-    DrawMesh(d);
-    ++stats_.opaqueDrawCalls;
-    ++stats_.drawCalls;
-    stats_.instances += d.count;
+    Send(d, stats_.opaqueDrawCalls);
   }
   DrawLookGroups(false);
-  DrawTransparent(scene, view);
-  // Every copy of the batches is now current.
-  for (RenderBatch* b : world->batches()) b->ClearDirty();
 }
 
-void Renderer::DrawTransparent(Scene& scene, const ViewSetup& view) {
-  RenderWorld* world = RenderWorld::Find(scene);
-  const auto& batches = world->batches();
+void Renderer::DrawTransparent(RenderWorld& world, const ViewSetup& view) {
+  const auto& batches = world.batches();
   sortScratch_.clear();
   // Depth along the view direction: row 2 of the view matrix.
   const vec4 depthRow(view.view[0][2], view.view[1][2], view.view[2][2], view.view[3][2]);
@@ -308,10 +323,7 @@ void Renderer::DrawTransparent(Scene& scene, const ViewSetup& view) {
     d.matrices = matrixScratch_.data();
     d.count = matrixScratch_.size();
     d.transparent = true;
-    DrawMesh(d);
-    ++stats_.transparentDrawCalls;
-    ++stats_.drawCalls;
-    stats_.instances += d.count;
+    Send(d, stats_.transparentDrawCalls);
     start = end;
   }
 }
@@ -367,6 +379,7 @@ void Renderer::DrawParticleSources(Scene& scene, const ViewSetup& view) {
     ++stats_.particleDrawCalls;
     ++stats_.drawCalls;
     stats_.particleQuads += run.end - run.begin;
+    stats_.triangles += d.count / 3;
   }
 }
 
@@ -393,6 +406,7 @@ void Renderer::FlushUi(const Texture* texture, int width, int height) {
   ++stats_.uiDrawCalls;
   ++stats_.drawCalls;
   stats_.uiQuads += d.count / 6;
+  stats_.triangles += d.count / 3;
   uiScratch_.clear();
 }
 

@@ -1,6 +1,6 @@
 // Renderer: draws a scene through a camera. This base turns the scene into a
-// short list of draws (sky, one instanced draw per opaque batch, see-through
-// objects back to front, particle quads, then the canvases); back-ends (GL,
+// short list of draws (one instanced draw per opaque batch, the sky behind
+// them, see-through objects back to front, particle quads, then the canvases); back-ends (GL,
 // null) carry them out.
 #pragma once
 
@@ -21,6 +21,7 @@ class Material;
 class Mesh;
 struct RenderBatch;
 class RenderTexture;
+class RenderWorld;
 class Scene;
 class Texture;
 
@@ -50,6 +51,7 @@ struct RenderStats {
   std::size_t culled = 0;     // instances left out as outside the view
   std::size_t uiQuads = 0;
   std::size_t particleQuads = 0;  // particles drawn
+  std::size_t triangles = 0;      // every triangle sent, sky and UI included
 };
 
 // ---- what the base hands a back-end ----
@@ -94,9 +96,11 @@ class Renderer {
   virtual ~Renderer() = default;
 
   Environment environment;
-  // Batches of at least `cullFrom` instances draw only those inside the view
-  // (the cost of a software rasteriser is per vertex); smaller ones draw whole
-  // from their kept buffers. 0 turns culling off.
+  // A batch wholly outside the view is left out. Batches of at least `cullFrom`
+  // instances across its edge draw only those inside (the cost of a software
+  // rasteriser is per vertex); smaller ones draw whole from their kept
+  // buffers, and the smallest only their members inside the view. 0 turns
+  // culling off.
   std::size_t cullFrom = 256;
 
   // The window's size in pixels (drawing with no target goes there). When it
@@ -129,9 +133,12 @@ class Renderer {
 
  private:
   void DrawWorld(Scene& scene, const ViewSetup& view);
+  void DrawOpaque(RenderWorld& world);
+  void DrawTransparent(RenderWorld& world, const ViewSetup& view);
+  // Hands one mesh draw to the back-end and counts it.
+  void Send(const MeshDraw& d, int& passDrawCalls);
   bool InView(const vec4& sphere) const;
   int BoxInView(vec3 lo, vec3 hi) const;
-  void DrawTransparent(Scene& scene, const ViewSetup& view);
   // The draw group of a batch's mesh and material look (see lookGroups_).
   std::uint32_t LookGroupOf(const RenderBatch& batch);
   void DrawLookGroups(bool transparent);

@@ -31,7 +31,7 @@ class BlockWorld {
       manager = scene.CreateGameObject("BuildManager")
                     ->AddComponent<Quarrystead::BuildSystem::BuildManager>();
     blockTemplate = Quarrystead::Scenes::MakeBlockTemplate(
-        {"Stone", false, 0.0f, ShortSound("build_0"), ShortSound("break_0"), nullptr, nullptr});
+        {"Stone", false, 0.0f, ShortSound("build_0"), ShortSound("break_0"), nullptr, nullptr, {}});
   }
 
   // A block that links only through its own start-up search.

@@ -1,0 +1,379 @@
+// Worlds of many blocks, each figure with the world's size in its name: drawing
+// (GL, off screen, 1280 x 720, waiting for the GPU), a quiet frame, the first
+// frame after a large placement, one more placement, the support wave, and
+// many loose blocks, the last two beside bare Bullet doing the same work.
+#include "Engine/Core/Random.h"
+#include "Engine/Input/Input.h"
+#include "Engine/Input/ScriptedInputSource.h"
+#include "Engine/Physics/BoxCollider.h"
+#include "Engine/Physics/PhysicsWorld.h"
+#include "Engine/Physics/Rigidbody.h"
+#include "Engine/Platform/Application.h"
+#include "Engine/Render/GlRenderer.h"
+#include "Engine/UI/EventSystem.h"
+#include "Scenes/GameScene.h"
+#include "Support/BlockWorld.h"
+#include "Support/BuildManagerAccess.h"
+#include "Support/BuildingWorld.h"
+
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <set>
+#include <tuple>
+#include <vector>
+
+using Engine::vec3;
+using Quarrystead::BuildSystem::BuildManagerAccess;
+
+namespace {
+
+struct QuietLog {
+  QuietLog() { setenv("QUARRY_LOG_QUIET", "1", 1); }
+} quiet;
+
+using Cell = std::tuple<int, int, int>;
+using Cells = std::vector<Cell>;
+
+// ---- world shapes (cells; the ground's top is at y = 0.5, so y = 1 stands on it)
+
+Cells Box(int sx, int sy, int sz, bool hollow = false) {
+  Cells out;
+  for (int y = 0; y < sy; ++y)
+    for (int z = 0; z < sz; ++z)
+      for (int x = 0; x < sx; ++x) {
+        const bool inside = x > 0 && x < sx - 1 && y > 0 && y < sy - 1 && z > 0 && z < sz - 1;
+        if (!hollow || !inside) out.emplace_back(x - sx / 2, 1 + y, z - sz / 2);
+      }
+  return out;
+}
+
+Cells Scattered(int n) {
+  Engine::Random::Seed(7);
+  std::set<Cell> seen;
+  Cells out;
+  while (int(out.size()) < n) {
+    const Cell c{int(Engine::Random::Range(-40.0f, 40.0f)), 1 + int(Engine::Random::Range(0.0f, 20.0f)),
+                 int(Engine::Random::Range(-40.0f, 40.0f))};
+    if (seen.insert(c).second) out.push_back(c);
+  }
+  return out;
+}
+
+// Triangles of the faces that no other block covers (every kind here is opaque).
+std::size_t VisibleTriangles(const Cells& cells) {
+  const std::set<Cell> all(cells.begin(), cells.end());
+  std::size_t faces = 0;
+  for (auto [x, y, z] : cells)
+    for (auto [dx, dy, dz] : {Cell{1, 0, 0}, Cell{-1, 0, 0}, Cell{0, 1, 0}, Cell{0, -1, 0}, Cell{0, 0, 1},
+                              Cell{0, 0, -1}})
+      faces += all.count({x + dx, y + dy, z + dz}) ? 0 : 1;
+  return faces * 2;
+}
+
+// ---- drawing
+
+// The game scene with `cells` placed by the building manager, seen from above
+// one side so that the whole world is in view.
+void WorldDraw(benchmark::State& state, const Cells& cells, bool sky) {
+  Engine::Application::Settings s;
+  s.width = 1280;
+  s.height = 720;
+  s.offscreen = true;
+  s.audio = false;
+  s.vsync = false;
+  auto app = Engine::Application::Create(s);
+  if (!app) {
+    state.SkipWithError("no off-screen GL context");
+    return;
+  }
+  Engine::Scene scene;
+  Engine::Input input;
+  app->Attach(scene, input);
+  auto game = Quarrystead::Scenes::BuildGameScene(scene);
+  const char* kinds[] = {"Stone", "Brick", "Planks"};
+  vec3 lo(0, 1, 0), hi(0, 1, 0);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    auto [x, y, z] = cells[i];
+    game.manager->SetBlockPrefab(*game.Kind(kinds[cells.size() < 5000 ? i % 3 : 0]));
+    BuildManagerAccess::TryPlaceBlock(*game.manager, vec3(x, y, z));
+    lo = glm::min(lo, vec3(x, y, z));
+    hi = glm::max(hi, vec3(x, y, z));
+  }
+  scene.Step(3);
+  const vec3 centre = (lo + hi) * 0.5f;
+  const float reach = std::max(glm::length(hi - lo) * 0.5f, 8.0f);
+  const vec3 eye = centre + glm::normalize(vec3(0.35f, 0.75f, -1.0f)) * reach * 1.6f;
+  game.camera->transform().SetPositionAndRotation(eye, Engine::Math::LookRotation(centre - eye));
+  if (!sky) game.camera->clearFlags = Engine::CameraClearFlags::SolidColor;
+  app->DrawOffscreen();
+  for (auto _ : state) app->DrawOffscreen();
+  const Engine::RenderStats& st = app->renderer().stats();
+  const std::size_t visible = VisibleTriangles(cells);
+  // Ground (2), sky (1) and the HUD's quads besides the visible faces.
+  const double wanted = double(visible + 2 + (sky ? 1 : 0) + st.uiQuads * 2);
+  state.counters["triangles"] = double(st.triangles);
+  state.counters["visibleTriangles"] = double(visible);
+  state.counters["sentPerWanted"] = double(st.triangles) / wanted;
+  state.counters["drawCalls"] = st.drawCalls;
+  app->Detach();
+}
+
+void RegisterDraws() {
+  struct World {
+    const char* name;
+    std::function<Cells()> cells;
+    bool sky;
+  };
+  const World worlds[] = {
+      {"WorldDraw/Slab50000", [] { return Box(100, 5, 100); }, true},
+      {"WorldDraw/Floor10000", [] { return Box(100, 1, 100); }, true},
+      {"WorldDraw/Shell40", [] { return Box(40, 40, 40, true); }, true},
+      {"WorldDraw/Scattered1000", [] { return Scattered(1000); }, true},
+      {"WorldDraw/Empty", [] { return Cells{}; }, true},
+      {"WorldDraw/EmptyNoSky", [] { return Cells{}; }, false},
+  };
+  for (const World& w : worlds)
+    benchmark::RegisterBenchmark(w.name, [w](benchmark::State& st) { WorldDraw(st, w.cells(), w.sky); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(2.0);
+}
+
+// ---- the headless game
+
+// The game scene without a window, as a headless run builds it.
+struct HeadlessGame {
+  Engine::Scene scene;
+  std::shared_ptr<Engine::ScriptedInputSource> script = std::make_shared<Engine::ScriptedInputSource>();
+  Engine::Input input{script};
+  Engine::EventSystem events{scene};
+  Quarrystead::Scenes::GameScene game;
+
+  HeadlessGame() {
+    input.AttachTo(scene);
+    input.SetScreenSize(1280, 720);
+    events.Attach();
+    game = Quarrystead::Scenes::BuildGameScene(scene);
+    game.manager->SetBlockPrefab(*game.Kind("Stone"));
+    scene.Step(1);
+  }
+  void Place(const Cells& cells) {
+    for (auto [x, y, z] : cells) BuildManagerAccess::TryPlaceBlock(*game.manager, vec3(x, y, z));
+  }
+};
+
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// A frame of the game with N standing blocks and nothing happening; the heap
+// each standing block holds (objects, components, bodies, records).
+void IdleFrame(benchmark::State& state, int n) {
+  HeadlessGame g;
+  const std::size_t before = HeapInUse();
+  g.Place(Box(100, n / 10000, 100));
+  g.scene.Step(3);
+  const std::size_t after = HeapInUse();
+  for (auto _ : state) g.scene.Step(1);
+  state.counters["bytesPerBlock"] = double(after - before) / double(n);
+}
+
+// The frame right after N blocks were placed (they start, search for their
+// neighbours and record their structures), and the frame after it.
+void FirstFrame(benchmark::State& state, int n) {
+  double secondMs = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto g = std::make_unique<HeadlessGame>();
+    g->Place(Box(100, n / 10000, 100));
+    state.ResumeTiming();
+    g->scene.Step(1);
+    state.PauseTiming();
+    const auto start = std::chrono::steady_clock::now();
+    g->scene.Step(1);
+    secondMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    g.reset();
+    state.ResumeTiming();
+  }
+  state.counters["secondFrameMs"] = secondMs;
+}
+
+// One placement by the manager beside one of N lone blocks two units apart.
+void PlaceOne(benchmark::State& state, int n) {
+  Testing::BuildingWorld b(vec3(0, 30, -20), vec3(0, 0, 20));
+  const int side = static_cast<int>(std::ceil(std::sqrt(double(n))));
+  for (int i = 0; i < n; ++i)
+    BuildManagerAccess::TryPlaceBlock(*b.m, vec3(2 * (i % side) - side, 1, 2 * (i / side)));
+  b.Step(2);
+  for (auto _ : state) {
+    BuildManagerAccess::TryPlaceBlock(*b.m, vec3(1, 1, 0));
+    state.PauseTiming();
+    b.PlacedAt(vec3(1, 1, 0))->BreakBlock(false);
+    b.Step(2);
+    state.ResumeTiming();
+  }
+}
+
+// A raised square slab of N linked blocks on one foot block; the foot breaks
+// and the frame after it tests, fails and loosens every slab block.
+void SupportWave(benchmark::State& state, int n) {
+  const int side = static_cast<int>(std::ceil(std::sqrt(double(n))));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto w = std::make_unique<Testing::BlockWorld>();
+    auto foot = w->Place(vec3(0, 1, 0));
+    std::vector<Testing::BlockRef> slab;
+    for (int i = 0; i < n; ++i) slab.push_back(w->Place(vec3(i % side, 2, i / side)));
+    w->Step(2);
+    foot->BreakBlock(false);
+    state.ResumeTiming();
+    w->Step(1);
+    state.PauseTiming();
+    if (!slab.back()->isBroken()) state.SkipWithError("the slab did not collapse");
+    slab.clear();
+    w.reset();
+    state.ResumeTiming();
+  }
+}
+
+// ---- bare Bullet, set up as the physics world is
+
+struct BareBullet {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
+  btBoxShape groundShape{btVector3(100, 0.5f, 100)};
+  btCollisionObject ground;
+  std::vector<std::unique_ptr<btDefaultMotionState>> states;
+  std::vector<std::unique_ptr<btRigidBody>> bodies;
+
+  BareBullet() {
+    world.setGravity(btVector3(0, -9.81f, 0));
+    world.setForceUpdateAllAabbs(false);
+    box.setMargin(0.04f);
+    ground.setCollisionShape(&groundShape);
+    world.addCollisionObject(&ground, 1, -1);
+  }
+  ~BareBullet() {
+    for (auto& b : bodies) world.removeRigidBody(b.get());
+    world.removeCollisionObject(&ground);
+  }
+  btRigidBody* Add(vec3 p, float yawDegrees, bool kinematic) {
+    btTransform t;
+    t.setIdentity();
+    t.setOrigin(btVector3(p.x, p.y, p.z));
+    t.setRotation(btQuaternion(btVector3(0, 1, 0), glm::radians(yawDegrees)));
+    states.push_back(std::make_unique<btDefaultMotionState>(t));
+    btVector3 inertia(0, 0, 0);
+    const btScalar mass = kinematic ? 0 : 1;
+    if (!kinematic) box.calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, states.back().get(), &box, inertia);
+    bodies.push_back(std::make_unique<btRigidBody>(info));
+    btRigidBody* b = bodies.back().get();
+    b->setDamping(1 - std::exp(-0.1f), 1 - std::exp(-0.05f));
+    if (kinematic) {
+      b->setCollisionFlags(b->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+      b->setActivationState(DISABLE_DEACTIVATION);
+      // Standing blocks do not pair with each other.
+      world.addRigidBody(b, 2, ~2);
+    } else {
+      world.addRigidBody(b, 4, -1);
+    }
+    return b;
+  }
+};
+
+// Bare Bullet turning N standing (kinematic) boxes into dynamic ones, as a
+// wave over N does: flags, mass, inertia, activation, remove and add.
+void BareBulletDynamic(benchmark::State& state, int n) {
+  const int side = static_cast<int>(std::ceil(std::sqrt(double(n))));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto w = std::make_unique<BareBullet>();
+    for (int i = 0; i < n; ++i) w->Add(vec3(i % side, 2, i / side), 0, true);
+    w->world.stepSimulation(1 / 60.0f, 0);
+    state.ResumeTiming();
+    for (auto& b : w->bodies) {
+      btVector3 inertia;
+      w->box.calculateLocalInertia(1, inertia);
+      b->setCollisionFlags(b->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+      b->setMassProps(1, inertia);
+      b->updateInertiaTensor();
+      b->forceActivationState(ACTIVE_TAG);
+      w->world.removeRigidBody(b.get());
+      w->world.addRigidBody(b.get(), 4, -1);
+    }
+    state.PauseTiming();
+    w.reset();
+    state.ResumeTiming();
+  }
+}
+
+// A loose block as a broken one is: a box body of mass 1 with a little drag.
+Engine::TemplateRef LooseBlock() {
+  auto t = std::make_shared<Engine::Template>();
+  t->name = "Loose";
+  t->build = [](Engine::GameObject& o) {
+    o.SetTag("Block");
+    o.AddComponent<Engine::BoxCollider>();
+    auto rb = o.AddComponent<Engine::Rigidbody>();
+    rb->SetMass(1.0f);
+    rb->SetDrag(0.1f);
+  };
+  return t;
+}
+
+vec3 LatticePoint(int i, int side) {
+  const int x = i % side, z = (i / side) % side, y = i / (side * side);
+  return vec3(x * 1.3f, 3.0f + y * 1.3f, z * 1.3f);
+}
+
+// Physics steps of 0.02 s with N loose blocks released from a loose lattice:
+// the first three seconds, falling, landing and piling up.
+void LoosePhysics(benchmark::State& state, int n) {
+  const int side = static_cast<int>(std::lround(std::cbrt(double(n))));
+  Testing::BlockWorld w(false);
+  auto loose = LooseBlock();
+  for (int i = 0; i < n; ++i)
+    w.scene.Instantiate(*loose, LatticePoint(i, side), Engine::Math::Euler(0, float(i % 7) * 10.0f, 0));
+  w.Step(1);
+  auto& physics = w.scene.physics();
+  for (auto _ : state) physics.Step(0.02f);
+}
+
+void BareBulletLoose(benchmark::State& state, int n) {
+  const int side = static_cast<int>(std::lround(std::cbrt(double(n))));
+  BareBullet w;
+  for (int i = 0; i < n; ++i) w.Add(LatticePoint(i, side), float(i % 7) * 10.0f, false);
+  w.world.stepSimulation(1 / 60.0f, 0);
+  for (auto _ : state) w.world.stepSimulation(0.02f, 0);
+}
+
+const bool registered = [] {
+  RegisterDraws();
+  benchmark::RegisterBenchmark("IdleFrame/100000", IdleFrame, 100000)->Unit(benchmark::kMicrosecond)
+      ->Iterations(200);
+  benchmark::RegisterBenchmark("FirstFrame/50000", FirstFrame, 50000)->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("PlaceOne/100000", PlaceOne, 100000)->Unit(benchmark::kMicrosecond)
+      ->Iterations(3000);
+  benchmark::RegisterBenchmark("SupportWave/8000", SupportWave, 8000)->Unit(benchmark::kMillisecond)
+      ->Iterations(3);
+  benchmark::RegisterBenchmark("SupportWave/BareBullet8000", BareBulletDynamic, 8000)
+      ->Unit(benchmark::kMillisecond)->Iterations(3);
+  benchmark::RegisterBenchmark("LoosePhysics/5000", LoosePhysics, 5000)->Unit(benchmark::kMillisecond)
+      ->Iterations(150);
+  benchmark::RegisterBenchmark("LoosePhysics/BareBullet5000", BareBulletLoose, 5000)
+      ->Unit(benchmark::kMillisecond)->Iterations(150);
+  return true;
+}();
+
+}  // namespace

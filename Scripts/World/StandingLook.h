@@ -1,0 +1,65 @@
+// StandingLook: hands a standing block's looks to its scene's WorldMesh while
+// the block stands in a whole-unit cell in quarter turns with its kind's
+// shared material, and takes them back (its own renderer drawing again) when
+// the block breaks, moves, goes, or its renderer's look is changed.
+#pragma once
+
+#include "Engine/Core/Component.h"
+
+#include <glm/vec3.hpp>
+
+#include <cstdint>
+#include <memory>
+
+namespace Engine {
+class Mesh;
+class MeshRenderer;
+}  // namespace Engine
+
+namespace Quarrystead::BuildSystem {
+class Block;
+}
+
+namespace Quarrystead::World {
+
+class WorldMesh;
+
+class StandingLook : public Engine::Component {
+ public:
+  // The world mesh to join; a block in another scene (an icon's) draws itself.
+  Engine::Ref<WorldMesh> world;
+
+  // Drawn by the world mesh now.
+  bool inWorldMesh() const { return joined_; }
+
+  // ---- called by the world mesh
+  // The block's faces are in a chunk mesh: its own renderer stops drawing.
+  void DrawnByChunk();
+  // A see-through block shows only these faces of its cube.
+  void ShowFaces(std::uint8_t mask);
+
+ protected:
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+  void OnTransformChanged() override;
+  void ReleaseReferences() override;
+
+ private:
+  void Join();
+  void Leave();
+
+  Engine::Ref<Engine::MeshRenderer> renderer_;
+  Engine::Ref<BuildSystem::Block> block_;
+  std::shared_ptr<Engine::Mesh> ownMesh_;  // the renderer's mesh before the world mesh took over
+  glm::ivec3 cell_{0};
+  bool joined_ = false;
+  bool hidOwnRenderer_ = false;
+  bool seeThrough_ = false;
+  // Once its look was changed by someone else, the block draws itself for good.
+  bool drawsItself_ = false;
+  bool applying_ = false;  // the world mesh is changing the renderer
+};
+
+}  // namespace Quarrystead::World
