@@ -152,7 +152,7 @@ TEST_F(RenderScene, BatchesFollowRenderersThatLeaveMoveOrStopDrawing) {
   cubes[2]->gameObject().SetActive(false);
   scene.Destroy(cubes[3]->gameObject());
   scene.Step();
-  cubes[4]->transform().SetPosition({7, 8, 9});
+  cubes[4]->transform().SetPosition({1, 2, 15});
   ASSERT_TRUE(renderer.Render(scene));
   auto opaque = DrawsOf(Pass::Opaque);
   ASSERT_EQ(opaque.size(), 1u);
@@ -161,7 +161,7 @@ TEST_F(RenderScene, BatchesFollowRenderersThatLeaveMoveOrStopDrawing) {
   ASSERT_NE(world, nullptr);
   std::vector<vec3> positions;
   for (const mat4& m : world->batches()[0]->matrices) positions.push_back(vec3(m[3]));
-  EXPECT_EQ(positions, (std::vector<vec3>{{0, 0, 10}, {7, 8, 9}}));
+  EXPECT_EQ(positions, (std::vector<vec3>{{0, 0, 10}, {1, 2, 15}}));
 
   // Back on: the renderer rejoins; with every renderer gone, nothing is drawn.
   cubes[1]->SetEnabled(true);
@@ -188,13 +188,13 @@ TEST_F(RenderScene, RenderersBuiltFromATemplateDrawAtTheirPlacedPoseOnlyWhileAct
     block.build(o);
     o.SetActive(false);
   };
-  scene.Instantiate(block, {3, 4, 5}, Math::kIdentity);
-  auto off = scene.Instantiate(hidden, {6, 7, 8}, Math::kIdentity);
+  scene.Instantiate(block, {3, 4, 15}, Math::kIdentity);
+  auto off = scene.Instantiate(hidden, {-2, 1, 8}, Math::kIdentity);
   ASSERT_TRUE(renderer.Render(scene));
   auto opaque = DrawsOf(Pass::Opaque);
   ASSERT_EQ(opaque.size(), 1u);
   EXPECT_EQ(opaque[0].count, 1u);
-  EXPECT_EQ(vec3(RenderWorld::Find(scene)->batches()[0]->matrices[0][3]), vec3(3, 4, 5));
+  EXPECT_EQ(vec3(RenderWorld::Find(scene)->batches()[0]->matrices[0][3]), vec3(3, 4, 15));
   off->SetActive(true);
   ASSERT_TRUE(renderer.Render(scene));
   EXPECT_EQ(DrawsOf(Pass::Opaque)[0].count, 2u);
@@ -472,4 +472,24 @@ TEST_F(RenderScene, OwnCopiesThatLookAlikeDrawTogetherAndSeeThroughOnesStayFarTo
   for (const auto& d : seeThrough)
     EXPECT_TRUE(std::is_sorted(d.positions.begin(), d.positions.end(),
                                [](vec3 a, vec3 b) { return a.z > b.z; }));
+}
+
+TEST_F(RenderScene, AStaticMeshOutsideTheViewIsNotSent) {
+  // A batch of one large mesh in world coordinates, as a chunk of the world is.
+  auto mesh = std::make_shared<Mesh>("Static", std::vector<Vertex>{}, std::vector<std::uint32_t>{});
+  auto r = scene.CreateGameObject("Static")->AddComponent<MeshRenderer>();
+  r->SetSharedMaterial(stone);
+  auto shape = [&](float z) {
+    mesh->SetData({{{-5, 0, z}}, {{5, 0, z}}, {{0, 5, z}}}, {0, 1, 2});
+    r->SetMesh(mesh);  // joining again measures the new shape
+  };
+  shape(-20.0f);
+  ASSERT_TRUE(renderer.Render(scene));
+  EXPECT_TRUE(DrawsOf(Pass::Opaque).empty());
+  EXPECT_EQ(renderer.stats().culled, 1u);
+  EXPECT_EQ(renderer.stats().triangles, 1u);  // the sky's
+  shape(20.0f);
+  ASSERT_TRUE(renderer.Render(scene));
+  EXPECT_EQ(DrawsOf(Pass::Opaque).size(), 1u);
+  EXPECT_EQ(renderer.stats().triangles, 2u);
 }
