@@ -101,8 +101,8 @@ void WorldDraw(benchmark::State& state, const Cells& cells, bool sky) {
   vec3 lo(0, 1, 0), hi(0, 1, 0);
   for (std::size_t i = 0; i < cells.size(); ++i) {
     auto [x, y, z] = cells[i];
-    game.manager->SetBlockPrefab(*game.Kind(kinds[cells.size() < 5000 ? i % 3 : 0]));
-    BuildManagerAccess::TryPlaceBlock(*game.manager, vec3(x, y, z));
+    game.building.manager->SetBlockPrefab(*game.Kind(kinds[cells.size() < 5000 ? i % 3 : 0]));
+    BuildManagerAccess::TryPlaceBlock(*game.building.manager, vec3(x, y, z));
     lo = glm::min(lo, vec3(x, y, z));
     hi = glm::max(hi, vec3(x, y, z));
   }
@@ -110,8 +110,8 @@ void WorldDraw(benchmark::State& state, const Cells& cells, bool sky) {
   const vec3 centre = (lo + hi) * 0.5f;
   const float reach = std::max(glm::length(hi - lo) * 0.5f, 8.0f);
   const vec3 eye = centre + glm::normalize(vec3(0.35f, 0.75f, -1.0f)) * reach * 1.6f;
-  game.camera->transform().SetPositionAndRotation(eye, Engine::Math::LookRotation(centre - eye));
-  if (!sky) game.camera->clearFlags = Engine::CameraClearFlags::SolidColor;
+  game.player.camera->transform().SetPositionAndRotation(eye, Engine::Math::LookRotation(centre - eye));
+  if (!sky) game.player.camera->clearFlags = Engine::CameraClearFlags::SolidColor;
   app->DrawOffscreen();
   for (auto _ : state) app->DrawOffscreen();
   const Engine::RenderStats& st = app->renderer().stats();
@@ -161,11 +161,11 @@ struct HeadlessGame {
     input.SetScreenSize(1280, 720);
     events.Attach();
     game = Quarrystead::Scenes::BuildGameScene(scene);
-    game.manager->SetBlockPrefab(*game.Kind("Stone"));
+    game.building.manager->SetBlockPrefab(*game.Kind("Stone"));
     scene.Step(1);
   }
   void Place(const Cells& cells) {
-    for (auto [x, y, z] : cells) BuildManagerAccess::TryPlaceBlock(*game.manager, vec3(x, y, z));
+    for (auto [x, y, z] : cells) BuildManagerAccess::TryPlaceBlock(*game.building.manager, vec3(x, y, z));
   }
 };
 
