@@ -17,9 +17,6 @@ using Engine::RectTransform;
 using Engine::vec2;
 using Engine::vec4;
 
-namespace {
-
-// One entry of the grid: an icon button the inventory fills with a block kind.
 Engine::TemplateRef ItemTemplate() {
   auto t = std::make_shared<Engine::Template>();
   t->name = "Item";
@@ -42,6 +39,8 @@ Engine::TemplateRef ItemTemplate() {
   };
   return t;
 }
+
+namespace {
 
 // A desktop shortcut that presses the control like a finger would.
 void Bind(Engine::GameObject& control, Engine::KeyCode key) {

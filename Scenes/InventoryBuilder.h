@@ -30,6 +30,9 @@ struct InventoryOptions {
   Engine::vec4 outlineColor = kHudPanel;  // before a slot is first selected or left
 };
 
+// One entry of the grid: an icon button the inventory fills with a block kind.
+Engine::TemplateRef ItemTemplate();
+
 // `manager` may be none: the grid then chooses for nobody.
 InventoryParts BuildInventory(Engine::Scene& scene, const Engine::Ref<BuildSystem::BuildManager>& manager,
                               const std::vector<BuildSystem::BlockDataRef>& kinds,

@@ -135,9 +135,14 @@ TEST(Inventory, AGridChoiceGoesIntoTheSelectedBlockSlotAndIsPlacedAtOnce) {
 
 TEST(Inventory, AGridChoiceWhileTheGunIsSelectedChangesNothing) {
   WeaponWorld w;
+  const auto& icon = w.slots[0]->iconImage;
+  const bool iconShown = icon->enabled();  // the gun's picture
+  const Engine::vec4 iconColour = icon->color;
   w.Item("Stone")->ButtonClick();
   EXPECT_EQ(w.slots[0]->blockData, nullptr);
-  EXPECT_FALSE(w.slots[0]->iconImage->enabled());
+  EXPECT_EQ(icon->enabled(), iconShown);
+  EXPECT_EQ(icon->color, iconColour);
+  EXPECT_EQ(icon->sprite, "");
   EXPECT_EQ(w.BlockToPlace(), nullptr);
   EXPECT_TRUE(w.minigun->activeSelf());
 }
@@ -164,7 +169,7 @@ TEST(Inventory, EmptyListsGiveAnEmptyGridAndNoSelection) {
   auto content = scene.CreateGameObject("Content");
   auto gunModel = scene.CreateGameObject("Minigun");
   auto inventory = scene.CreateGameObject("Inventory")->AddComponent<Testing::InventoryManager>();
-  inventory->itemButtonPrefab = Testing::MakeItemButtonTemplate();
+  inventory->itemButtonPrefab = Quarrystead::Scenes::ItemTemplate();
   inventory->content = content;
   inventory->minigun = gunModel;
   int opened = 0;

@@ -6,6 +6,8 @@
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Core/Scene.h"
 #include "Scenes/BlockTemplates.h"
+#include "Scenes/BuildingBuilder.h"
+#include "Scenes/GroundBuilder.h"
 #include "Scripts/BuildSystem/Block.h"
 #include "Scripts/BuildSystem/BuildManager.h"
 #include "Scripts/CreateSound.h"
@@ -25,11 +27,13 @@ inline SoundObjectRef ShortSound(const std::string& name) {
 
 class BlockWorld {
  public:
+  // The game's ground (no sun) and, when asked for, its building manager with
+  // no eye to aim through: it keeps the placed list.
   explicit BlockWorld(bool withManager = true) {
-    Quarrystead::Scenes::MakeGround(scene);
+    Quarrystead::Scenes::BuildGround(scene, {.sun = false});
     if (withManager)
-      manager = scene.CreateGameObject("BuildManager")
-                    ->AddComponent<Quarrystead::BuildSystem::BuildManager>();
+      manager = Quarrystead::Scenes::BuildBuilding(scene, nullptr, {.progressBar = false, .outlineLook = false})
+                    .manager;
     blockTemplate = Quarrystead::Scenes::MakeBlockTemplate(
         {"Stone", false, 0.0f, ShortSound("build_0"), ShortSound("break_0"), nullptr, nullptr, {}});
   }

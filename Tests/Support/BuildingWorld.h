@@ -11,6 +11,7 @@
 #include "Engine/UI/EventSystem.h"
 #include "Engine/UI/Image.h"
 #include "Engine/UI/RectTransform.h"
+#include "Scenes/BuildingBuilder.h"
 #include "Support/BlockWorld.h"
 
 namespace Testing {
@@ -27,27 +28,13 @@ class BuildingWorld {
     camera = cam->AddComponent<Engine::Camera>();
     camera->isMain = true;
 
-    auto canvasObject = w.scene.CreateGameObject("Canvas");
-    auto canvas = canvasObject->AddComponent<Engine::Canvas>();
-    bar = Engine::RectTransform::Create(w.scene, "ProgressBar", canvas->rectTransform().Get());
-    bar->gameObject().AddComponent<Engine::Image>()->raycastTarget = false;
-    fill = Engine::RectTransform::Create(w.scene, "Fill", bar.Get());
-    fill->gameObject().AddComponent<Engine::Image>()->raycastTarget = false;
-    bar->gameObject().SetActive(false);
-
-    auto outline = std::make_shared<Engine::Template>();
-    outline->name = "Outline";
-    outline->build = [](Engine::GameObject& o) { o.SetTag("Outline"); };
-
-    m = w.manager;
-    m->placementLayer = Engine::LayerMask::GetMask({"Default", "Block", "Build"});
-    m->maxPlacementDistance = 30.0f;
-    m->blockHeight = 1.0f;
-    m->playerCamera = cam;
-    m->outlinePrefab = outline;
-    m->progressBar = bar->gameObject().Self();
-    m->progressBarFill = fill->gameObject().Self();
-    m->canvasRectTransform = canvas->rectTransform();
+    // The game's building tool, reaching further and onto the "Build" layer too.
+    const auto parts = Quarrystead::Scenes::BuildBuilding(
+        w.scene, camera,
+        {.placementLayers = {"Default", "Block", "Build"}, .maxPlacementDistance = 30.0f, .outlineLook = false});
+    m = w.manager = parts.manager;
+    bar = parts.progressBar;
+    fill = parts.progressBarFill;
     m->SetBlockPrefab({w.blockTemplate, "Stone"});
     w.Step(1);
   }
@@ -75,7 +62,7 @@ class BuildingWorld {
     return o ? o->GetComponent<Block>() : nullptr;
   }
 
-  BlockWorld w;
+  BlockWorld w{false};
   std::shared_ptr<Engine::ScriptedInputSource> script =
       std::make_shared<Engine::ScriptedInputSource>();
   Engine::Input input{script};

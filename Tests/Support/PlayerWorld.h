@@ -20,6 +20,8 @@
 #include "Scripts/CreateSound.h"
 #include "Scripts/InternetChecker.h"
 #include "Scripts/UI/ButtonScale.h"
+#include "Scenes/ConnectivityBuilder.h"
+#include "Scenes/PlayerBuilder.h"
 #include "Support/BlockWorld.h"
 
 #include <memory>
@@ -59,8 +61,6 @@ class PlayerWorld {
   static constexpr float kGroundTop = Quarrystead::Scenes::kGroundSurface;
   static constexpr float kDt = 1.0f / 60.0f;
   static constexpr float kEyeHeight = 1.6f;
-  // The joystick's area: 200 pixels square around this point (its edge is a push of 1).
-  static constexpr Engine::vec2 kStickCentre{200.0f, 200.0f};
 
   PlayerWorld() : PlayerWorld(Options{}) {}
   explicit PlayerWorld(Options o) {
@@ -70,53 +70,27 @@ class PlayerWorld {
     events.Attach();
     input.SetScreenSize(800, 600);
 
-    auto body = scene().CreateGameObject("Player");
-    body->transform().SetPosition(o.feet + Engine::vec3(0.0f, 0.02f, 0.0f));
-    mover = body->AddComponent<Engine::CharacterController>();
-    mover->SetCenter({0.0f, 1.0f, 0.0f});  // the object's position is the feet
-    auto eye = scene().CreateGameObject("Main Camera", &body->transform());
-    eye->transform().SetLocalPosition({0.0f, kEyeHeight, 0.0f});
-    camera = eye->AddComponent<Engine::Camera>();
-    camera->isMain = true;
-    steps = body->AddComponent<CreateSound>();
-    steps->sound = LongSound();
-
-    auto canvas = scene().CreateGameObject("Canvas")->AddComponent<Engine::Canvas>();
-    root = canvas->rectTransform();
-    auto stickArea = Control("Joystick", kStickCentre, 200.0f);
-    stick = stickArea->AddComponent<Engine::Joystick>();
-    auto jumpObject = Control("JumpButton", {700, 100}, 80.0f);
-    jump = jumpObject->AddComponent<Engine::Button>();
-    auto flyToggle = Control("FlyModeButton", {700, 250}, 80.0f);
-    flyModeButton = flyToggle->AddComponent<Engine::Button>();
-    enableCheck = Indicator("FlyModeEnableCheck", flyToggle, false);
-    disableCheck = Indicator("FlyModeDisableCheck", flyToggle, true);
-    auto upObject = Control("FlyUpButton", {580, 250}, 80.0f);
-    flyUp = upObject->AddComponent<PressedButton>();
-    upObject->SetActive(false);
-    auto downObject = Control("FlyDownButton", {580, 100}, 80.0f);
-    flyDown = downObject->AddComponent<PressedButton>();
-    downObject->SetActive(false);
-
-    player = body->AddComponent<PlayerController>();
-    player->platformOverride = o.mobile ? Engine::PlatformKind::Phone : Engine::PlatformKind::Desktop;
-    player->cameraTransform = eye;
-    player->characterController = mover;
-    player->walkSound = steps;
-    player->moveJoystick = stick;
-    player->jumpButton = jump;
-    player->toggleFlyModeButton = flyModeButton;
-    player->flyUpButton = flyUp;
-    player->flyDownButton = flyDown;
-    player->flyModeEnableCheck = enableCheck;
-    player->flyModeDisableCheck = disableCheck;
+    // The game's player and controls, with footsteps long enough to count.
+    const auto parts = Quarrystead::Scenes::BuildPlayer(
+        scene(), {.feet = o.feet + Engine::vec3(0.0f, 0.02f, 0.0f), .footsteps = LongSound(), .phone = o.mobile});
+    player = parts.controller;
+    mover = parts.mover;
+    camera = parts.camera;
+    steps = parts.steps;
+    root = parts.controls->rectTransform();
+    stick = parts.stick;
+    jump = parts.jump;
+    flyModeButton = parts.flyToggle;
+    flyUp = parts.flyUp;
+    flyDown = parts.flyDown;
+    enableCheck = parts.flyOn;
+    disableCheck = parts.flyOff;
+    stickCentre = At(stick->gameObject().Self());
 
     if (o.withChecker) {
-      panel = Control("NoInternetPanel", {400, 300}, 0.0f);
-      panel->GetComponent<Engine::RectTransform>()->Set({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
-      panel->SetActive(false);
-      checker = scene().CreateGameObject("InternetChecker")->AddComponent<InternetChecker>();
-      checker->noInternetPanel = panel;
+      const auto connectivity = Quarrystead::Scenes::BuildConnectivity(scene());
+      checker = connectivity.checker;
+      panel = connectivity.panel;
     }
     Step(o.settleFrames);
   }
@@ -136,8 +110,8 @@ class PlayerWorld {
   std::size_t Footsteps() { return scene().FindObjectsOfType<Engine::AudioSource>().size(); }
   // A finger held on the joystick, pushed by `push` (each in -1..1).
   void HoldStick(int finger, Engine::vec2 push) {
-    script->PressFinger(next(), finger, kStickCentre);
-    script->MoveFinger(next() + 1, finger, kStickCentre + push * 100.0f);
+    script->PressFinger(next(), finger, stickCentre);
+    script->MoveFinger(next() + 1, finger, stickCentre + push * 100.0f);
     Step(2);
   }
   // Where a control's centre is on the screen.
@@ -175,6 +149,8 @@ class PlayerWorld {
   Engine::Ref<Engine::GameObject> enableCheck, disableCheck, panel;
   Engine::Ref<PlayerController> player;
   Engine::Ref<InternetChecker> checker;
+  // The joystick's centre on the screen (its area is 200 pixels square; its edge is a push of 1).
+  Engine::vec2 stickCentre{0.0f};
 
  private:
   static SoundObjectRef LongSound() {
@@ -182,21 +158,6 @@ class PlayerWorld {
     r->sounds.push_back(
         Engine::AudioClip::FromSamples("step", 8000, 1, std::vector<float>(8000 * 60, 0.1f)));
     return r;
-  }
-  Engine::Ref<Engine::GameObject> Control(const std::string& name, Engine::vec2 centre, float size) {
-    auto rt = Engine::RectTransform::Create(scene(), name, root.Get());
-    rt->Set({0, 0}, {0, 0}, {0.5f, 0.5f}, {size, size}, centre);
-    rt->gameObject().AddComponent<Engine::Image>();
-    return rt->gameObject().Self();
-  }
-  Engine::Ref<Engine::GameObject> Indicator(const std::string& name,
-                                            const Engine::Ref<Engine::GameObject>& parent, bool shown) {
-    auto rt = Engine::RectTransform::Create(scene(), name,
-                                            parent->GetComponent<Engine::RectTransform>().Get());
-    rt->Set({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {30, 30});
-    rt->gameObject().AddComponent<Engine::Image>()->raycastTarget = false;
-    rt->gameObject().SetActive(shown);
-    return rt->gameObject().Self();
   }
 };
 

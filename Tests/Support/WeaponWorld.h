@@ -1,7 +1,7 @@
-// The armed player in a block world for tests: a camera with the gun model in
-// view (animator, muzzle particles, muzzle point), the quick-slot row (slot 0
-// the gun, then block slots), the inventory grid in a panel, the shoot button,
-// and a bullet template with a removal timer, wired as the game scene wires them.
+// The armed player in a block world for tests: a camera with the game's gun in
+// view (spinning barrel, muzzle particles, muzzle point), the game's quick-slot
+// row (slot 0 the gun, then block slots) and grid panel, the shoot button, and
+// a small bullet template with a removal timer.
 #pragma once
 
 #include "Engine/Effects/Animator.h"
@@ -17,6 +17,8 @@
 #include "Scripts/UI/ItemButton.h"
 #include "Scripts/WeaponSystem/Bullet.h"
 #include "Scripts/WeaponSystem/WeaponManager.h"
+#include "Scenes/GunBuilder.h"
+#include "Scenes/InventoryBuilder.h"
 #include "Support/BuildingWorld.h"
 
 #include <gtest/gtest.h>
@@ -38,23 +40,6 @@ using Quarrystead::WeaponSystem::WeaponManager;
 inline const Engine::vec4 kSelected{1, 1, 0, 1};
 inline const Engine::vec4 kUnselected{0.2f, 0.2f, 0.2f, 1};
 inline const Engine::vec4 kEditorColour{0.5f, 0.5f, 0.5f, 1};
-
-// A grid entry: a button bound to its ItemButton, with an icon image.
-inline Engine::TemplateRef MakeItemButtonTemplate() {
-  auto t = std::make_shared<Engine::Template>();
-  t->name = "ItemButton";
-  t->build = [](Engine::GameObject& o) {
-    o.AddComponent<Engine::RectTransform>();
-    o.AddComponent<Engine::Image>();
-    auto item = o.AddComponent<ItemButton>();
-    item->iconImage = o.GetComponent<Engine::Image>();
-    const std::weak_ptr<ItemButton> weak = item.Shared();
-    o.AddComponent<Engine::Button>()->onClick.AddListener([weak] {
-      if (auto i = weak.lock(); i && i->IsAlive()) i->ButtonClick();
-    });
-  };
-  return t;
-}
 
 // A small fast bullet with a removal timer (one that hits nothing goes after 5 seconds).
 inline Engine::TemplateRef MakeBulletTemplate(float radius = 1.0f) {
@@ -85,86 +70,38 @@ class WeaponWorld {
 
   WeaponWorld() : WeaponWorld(Options{}) {}
   explicit WeaponWorld(Options o) : b(o.eye, o.lookAt) {
-    Engine::Scene& s = scene();
     // Two block kinds, each with a template of its own name (the grid names its entries by it).
     auto glass = std::make_shared<Engine::Template>(*b.w.blockTemplate);
     glass->name = "Glass";
     kinds = {std::make_shared<BlockData>(BlockData{b.w.blockTemplate, "StoneIcon"}),
              std::make_shared<BlockData>(BlockData{glass, "GlassIcon"})};
 
-    auto canvas = s.CreateGameObject("GameCanvas")->AddComponent<Engine::Canvas>();
-    root = canvas->rectTransform();
+    // The game's inventory and gun, in colours the tests can tell apart, the
+    // gun held by the camera alone and firing the small bullet above.
+    const auto held = Quarrystead::Scenes::BuildInventory(
+        scene(), o.withBuildManager ? b.m : nullptr, kinds,
+        {.slots = o.blockSlots + 1, .slot0IsWeapon = o.slot0IsWeapon, .selectedColor = kSelected,
+         .unselectedColor = kUnselected, .outlineColor = kEditorColour});
+    inventory = held.inventory;
+    slots = held.slots;
+    panel = held.panel;
+    content = held.content;
+    root = held.canvas->rectTransform();
+    inventory->openInventoryEvents.AddListener([this] { ++inventoryOpened; });
 
-    // The gun in view: model, muzzle point, muzzle particles, spin animator.
-    auto camObject = b.camera->gameObject().Self();
-    minigun = s.CreateGameObject("Minigun", &camObject->transform());
-    minigun->transform().SetLocalPosition({0.3f, -0.3f, 0.6f});
-    animator = minigun->AddComponent<Engine::Animator>();
-    animator->speed = 0.0f;
-    animator->clip.spinDegreesPerSecond = 720.0f;
-    muzzle = s.CreateGameObject("ShootPoint", &minigun->transform());
-    muzzle->transform().SetLocalPosition({0, 0, 0.5f});
-    muzzleFlash = muzzle->AddComponent<Engine::ParticleSystem>();
-    muzzleFlash->main.playOnAwake = false;
-    muzzleFlash->Stop(Engine::ParticleSystemStopBehavior::StopEmittingAndClear);  // it woke playing
-    cursor = Control("Cursor", {400, 300}, 16);
-
-    // Quick slots.
-    auto inventoryObject = s.CreateGameObject("Inventory");
-    inventory = inventoryObject->AddComponent<InventoryManager>();
-    for (int i = 0; i <= o.blockSlots; ++i) {
-      auto slotObject = Control("Slot" + std::to_string(i), {100.0f + 90.0f * i, 40}, 80);
-      slotObject->AddComponent<Engine::Button>();
-      auto slot = slotObject->AddComponent<Slot>();
-      slot->isWeapon = (i == 0 && o.slot0IsWeapon);
-      slot->outline = slotObject->GetComponent<Engine::Image>();
-      slot->outline->color = kEditorColour;
-      auto icon = Engine::RectTransform::Create(s, "Icon", slotObject->GetComponent<Engine::RectTransform>().Get());
-      slot->iconImage = icon->gameObject().AddComponent<Engine::Image>();
-      slot->iconImage->raycastTarget = false;
-      slot->iconImage->SetEnabled(false);
-      slot->selectedColor = kSelected;
-      slot->unselectedColor = kUnselected;
-      slots.push_back(slot);
-    }
-
-    // The grid in its panel; the panel's close button hides it.
-    panel = Control("InventoryPanel", {400, 350}, 400);
-    content = Engine::RectTransform::Create(s, "Content", panel->GetComponent<Engine::RectTransform>().Get())
-                  ->gameObject().Self();
-    panel->SetActive(false);
-
-    inventory->buildManager = o.withBuildManager ? b.m : nullptr;
-    inventory->blockDatas = kinds;
-    inventory->itemButtonPrefab = MakeItemButtonTemplate();
-    inventory->content = content;
-    inventory->minigun = minigun;
-    inventory->cursor = cursor;
-    inventory->quickSlots = slots;
-    const std::weak_ptr<Engine::GameObject> weakPanel = panel.Shared();
-    inventory->openInventoryEvents.AddListener([this, weakPanel] {
-      ++inventoryOpened;
-      if (auto p = weakPanel.lock()) p->SetActive(true);
-    });
-
-    // The shoot button and the gun's manager (on an object that stays shown
-    // while the gun model is hidden).
-    shootButtonObject = Control("ShootButton", {700, 150}, 100);
-    shootButton = shootButtonObject->AddComponent<Quarrystead::UI::PressedButton>();
-    shootSound = camObject->AddComponent<CreateSound>();
-    shootSound->sound = ShortSound("shoot");
     bulletTemplate = MakeBulletTemplate();
-    gun = s.CreateGameObject("Weapons")->AddComponent<WeaponManager>();
-    gun->shootButton = shootButton;
-    gun->shootAnimator = animator;
-    gun->shootParticle = muzzleFlash;
-    gun->bulletPrefab = bulletTemplate;
-    gun->shootPoint = muzzle;
-    gun->shootSound = shootSound;
-    gun->inventoryManager = inventory;
-    gun->playerCamera = b.camera;
+    const auto armed = Quarrystead::Scenes::BuildGun(scene(), {.eye = b.camera}, held,
+                                                     {.shotSound = ShortSound("shoot"), .bullet = bulletTemplate});
+    minigun = armed.minigun;
+    muzzle = armed.muzzle;
+    cursor = armed.cursor;
+    animator = armed.spin;
+    muzzleFlash = armed.flash;
+    shootButton = armed.shootButton;
+    shootButtonObject = shootButton->gameObject().Self();
+    shootSound = armed.shot;
+    gun = armed.weapon;
     Step(10);  // the gun has been ready for longer than its cooldown
-
   }
   WeaponWorld(const WeaponWorld&) = delete;
   WeaponWorld& operator=(const WeaponWorld&) = delete;
@@ -204,13 +141,6 @@ class WeaponWorld {
   Engine::Ref<WeaponManager> gun;
   int inventoryOpened = 0;
 
- private:
-  Engine::Ref<Engine::GameObject> Control(const std::string& name, Engine::vec2 centre, float size) {
-    auto rt = Engine::RectTransform::Create(scene(), name, root.Get());
-    rt->Set({0, 0}, {0, 0}, {0.5f, 0.5f}, {size, size}, centre);
-    rt->gameObject().AddComponent<Engine::Image>();
-    return rt->gameObject().Self();
-  }
 };
 
 }  // namespace Testing
