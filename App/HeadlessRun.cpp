@@ -7,10 +7,12 @@
 #include "Engine/Audio/OfflineAudioDevice.h"
 #include "Engine/Input/Input.h"
 #include "Engine/Platform/Application.h"
+#include "Engine/Render/GlRenderer.h"
 #include "Engine/Services/Reachability.h"
 #include "Engine/UI/EventSystem.h"
 #include "Scenes/GameScene.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace Quarrystead::App {
@@ -23,7 +25,8 @@ bool WantsPictures(const std::string& script) {
   if (script.empty() || !file.Open(script, error)) return false;
   while (file.Next(line, error) == ScenarioFile::Read::Line) {
     const auto first = line.find_first_not_of(" \t");
-    if (first != std::string::npos && line.compare(first, 10, "screenshot") == 0) return true;
+    if (first == std::string::npos) continue;
+    if (line.compare(first, 10, "screenshot") == 0 || line.compare(first, 7, "render ") == 0) return true;
   }
   return false;
 }
@@ -61,6 +64,15 @@ int RunHeadless(const HeadlessOptions& options) {
   };
   if (!options.screenshot.empty() || WantsPictures(options.script)) openCamera();
   auto screenshot = [&](const std::string& path) { return openCamera() && camera->Screenshot(path); };
+  auto draw = [&](DrawnFrame& out) {
+    if (!openCamera()) return false;
+    const auto start = std::chrono::steady_clock::now();
+    if (!camera->DrawOffscreen()) return false;
+    out.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    out.triangles = camera->renderer().stats().triangles;
+    out.drawCalls = camera->renderer().stats().drawCalls;
+    return true;
+  };
 
   // Runs are the same on every machine: a network is there unless a scenario
   // says `network offline`.
@@ -76,7 +88,7 @@ int RunHeadless(const HeadlessOptions& options) {
   if (options.script.empty()) {
     scene.Step(options.frames);
   } else {
-    ScenarioContext ctx{scene, *script, game, screenshot};
+    ScenarioContext ctx{scene, *script, game, screenshot, draw};
     ScenarioRunner runner(ctx);
     ok = runner.RunFile(options.script);
   }

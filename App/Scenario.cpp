@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -96,7 +97,10 @@ bool ScenarioRunner::Frames(int n, std::string& error, const std::function<void(
   }
   for (int i = 0; i < n; ++i) {
     if (plan) plan(i);
+    const auto start = std::chrono::steady_clock::now();
     ctx_.scene.Frame(ctx_.dt);
+    ctx_.frameMs.push_back(
+        std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include "Scenes/GameScene.h"
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,13 +17,34 @@
 
 namespace Quarrystead::App {
 
+// One frame drawn off screen: how long it took (the GPU waited for) and what it sent.
+struct DrawnFrame {
+  double ms = 0.0;
+  std::size_t triangles = 0;
+  int drawCalls = 0;
+};
+
+// What `render N` measured, until the next `dump` reports it.
+struct RenderTimes {
+  int frames = 0;
+  double medianMs = 0.0, p99Ms = 0.0;
+  std::size_t triangles = 0;  // of the last frame
+  int drawCalls = 0;
+};
+
 struct ScenarioContext {
   Engine::Scene& scene;
   Engine::ScriptedInputSource& input;
   Scenes::GameScene& game;
   // Writes a PNG of the current view; null when no renderer is running.
   std::function<bool(const std::string&)> screenshot;
+  // Draws the current view once off screen, waiting for the GPU; false when
+  // there is no renderer.
+  std::function<bool(DrawnFrame&)> draw;
   float dt = 1.0f / 60.0f;
+  // Real milliseconds of each frame run since the last `dump` (without drawing).
+  std::vector<float> frameMs;
+  std::optional<RenderTimes> render;
 };
 
 class ScenarioRunner;

@@ -6,6 +6,9 @@
 #include "Engine/Math/Math.h"
 #include "Engine/Services/Reachability.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Quarrystead::App {
 
 using Engine::vec2;
@@ -197,7 +200,46 @@ bool Screenshot(ScenarioRunner& r, const Args& a, std::string& e) {
 }
 
 bool Dump(ScenarioRunner& r, const Args& a, std::string& e) {
-  return DumpWorld(r.context(), a[0].word, e);
+  if (!DumpWorld(r.context(), a[0].word, e)) return false;
+  // Timings are reported once: the next dump speaks of what came after.
+  r.context().frameMs.clear();
+  r.context().render.reset();
+  return true;
+}
+
+// A share (0..1) of sorted values, the nearest rank.
+double Rank(std::vector<double>& sorted, double share) {
+  const std::size_t i = std::size_t(std::ceil(share * double(sorted.size())));
+  return sorted[std::min(sorted.size() - 1, i == 0 ? 0 : i - 1)];
+}
+
+bool Render(ScenarioRunner& r, const Args& a, std::string& e) {
+  auto& ctx = r.context();
+  if (!ctx.draw) {
+    e = "render needs the renderer, which this run does not have";
+    return false;
+  }
+  const int n = a[0].whole;
+  std::vector<double> ms;
+  DrawnFrame last;
+  for (int i = 0; i < n; ++i) {
+    if (!ctx.draw(last)) {
+      e = "nothing could be drawn";
+      return false;
+    }
+    ms.push_back(last.ms);
+  }
+  RenderTimes t;
+  t.frames = n;
+  if (n > 0) {
+    std::sort(ms.begin(), ms.end());
+    t.medianMs = Rank(ms, 0.5);
+    t.p99Ms = Rank(ms, 0.99);
+  }
+  t.triangles = last.triangles;
+  t.drawCalls = last.drawCalls;
+  ctx.render = t;
+  return true;
 }
 
 // ---- the platform ----
@@ -255,6 +297,7 @@ std::span<const ScenarioCommand> ScenarioCommands() {
       {"select", {KIND}, Select},
       {"screenshot", {PATH}, Screenshot},
       {"dump", {PATH}, Dump},
+      {"render", {N}, Render},
       {"focus", {TRUTH}, Focus},
       {"network", {REACH}, Network},
   };

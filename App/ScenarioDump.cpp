@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 
 namespace Quarrystead::App {
@@ -56,6 +57,15 @@ json World(const ScenarioContext& ctx) {
                      {"flyMode", p->isFlying()},
                      {"grounded", p->grounded()},
                      {"verticalVelocity", p->currentVerticalVelocity()}};
+  }
+  if (!ctx.frameMs.empty()) {
+    std::vector<float> ms = ctx.frameMs;
+    std::sort(ms.begin(), ms.end());
+    doc["frameMs"] = {{"frames", ms.size()}, {"median", ms[(ms.size() - 1) / 2]}, {"worst", ms.back()}};
+  }
+  if (const auto& r = ctx.render) {
+    doc["render"] = {{"frames", r->frames},       {"medianMs", r->medianMs}, {"p99Ms", r->p99Ms},
+                     {"triangles", r->triangles}, {"drawCalls", r->drawCalls}};
   }
   return doc;
 }

@@ -197,3 +197,40 @@ TEST_F(ScenarioRun, TheDumpCountsObjectsAndBodies) {
 }
 
 }  // namespace
+
+TEST_F(ScenarioRun, TheDumpReportsFrameAndDrawTimesOnceEach) {
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("quarry-times-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".json");
+  auto read = [&] {
+    std::ifstream in(file);
+    return nlohmann::json::parse(in, nullptr, false);
+  };
+  EXPECT_EQ(Run("render 3"), "render needs the renderer, which this run does not have");
+  // Draws that take 1, 2, ... 100 ms, each sending a triangle more.
+  int drawn = 0;
+  ctx.draw = [&](Quarrystead::App::DrawnFrame& f) {
+    ++drawn;
+    f = {double(drawn), std::size_t(drawn), 7};
+    return true;
+  };
+  ASSERT_EQ(Run("frames 4"), "");
+  const int frames = scene.time().frameCount;
+  ASSERT_EQ(Run("render 100"), "");
+  EXPECT_EQ(scene.time().frameCount, frames);  // drawing runs no frames
+  ASSERT_EQ(Run("dump " + file.string()), "");
+  auto doc = read();
+  ASSERT_TRUE(doc.is_object());
+  EXPECT_EQ(doc["frameMs"]["frames"], 4);
+  EXPECT_LE(doc["frameMs"]["median"].get<double>(), doc["frameMs"]["worst"].get<double>());
+  EXPECT_EQ(doc["render"]["frames"], 100);
+  EXPECT_EQ(doc["render"]["medianMs"], 50.0);
+  EXPECT_EQ(doc["render"]["p99Ms"], 99.0);
+  EXPECT_EQ(doc["render"]["triangles"], 100);
+  EXPECT_EQ(doc["render"]["drawCalls"], 7);
+  // Reported once: the next dump has neither.
+  ASSERT_EQ(Run("dump " + file.string()), "");
+  doc = read();
+  std::filesystem::remove(file);
+  EXPECT_FALSE(doc.contains("frameMs"));
+  EXPECT_FALSE(doc.contains("render"));
+}
