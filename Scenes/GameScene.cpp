@@ -112,8 +112,7 @@ GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) 
   g.gun = BuildGun(scene, {g.player.camera, g.player.controller, g.player.controls->rectTransform()},
                    g.inventory,
                    {.shotSound = files.Sound("shot", 0.95f, 1.05f, 0.0f), .explosions = g.effects.explosions});
-  // The game starts on the gun slot; an empty block slot opens the grid.
-  g.inventory.inventory->SelectSlot(0);
+  // The inventory's own start selects slot 0, the gun: the game starts with it in hand.
   return g;
 }
 

@@ -57,9 +57,10 @@ void CreateParticles::ChangeEmminsion(Engine::ParticleSystem& system, float rate
 Engine::Ref<Engine::ParticleSystem> CreateParticles::MakeBurst(vec3 at) {
   const float t = static_cast<float>(time().timeSinceLevelLoad);
   if (particlesCount > maxParticlesPerSecond && t < timer && timer <= t + 1.0f) return nullptr;
-  // A window ends at its end time; one that ends more than a second ahead
-  // belongs to a clock that has since restarted (a newly loaded scene).
-  if (t >= timer || timer > t + 1.0f) {
+  // A new window opens only once the time is past the end of the last; one
+  // that ends more than a second ahead belongs to a clock that has since
+  // restarted (a newly loaded scene).
+  if (t > timer || timer > t + 1.0f) {
     timer = t + 1.0f;
     particlesCount = 0;
   }

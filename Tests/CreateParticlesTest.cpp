@@ -87,6 +87,24 @@ TEST(CreateParticles, SixteenBurstsAWindowAcrossAllEmittersThenAFreshWindow) {
   EXPECT_EQ(w.Bursts().size(), 17u);
 }
 
+// The window's end itself still belongs to the window: no new one opens there,
+// so its count is not reset, and the first request past the end opens the next.
+TEST(CreateParticles, ANewWindowOpensOnlyPastTheEndOfTheLast) {
+  ParticleWorld w;
+  auto e = w.Emitter();
+  w.scene.Step(1, 0.25f);  // quarter seconds add up exactly: the end is hit on the dot
+  for (int i = 0; i < 16; ++i) e->Create(vec3(0.0f));  // the window runs to 1.25 s
+  w.scene.Step(4, 0.25f);
+  ASSERT_EQ(w.scene.time().timeSinceLevelLoad, 1.25);
+  const std::size_t before = w.Bursts().size();
+  for (int i = 0; i < 4; ++i) e->Create(vec3(0.0f));
+  EXPECT_EQ(w.Bursts().size(), before + 4) << "at the end the limit no longer refuses";
+  w.scene.Step(1, 0.25f);
+  const std::size_t past = w.Bursts().size();
+  for (int i = 0; i < 17; ++i) e->Create(vec3(0.0f));
+  EXPECT_EQ(w.Bursts().size(), past + 16) << "past the end a fresh window of 16";
+}
+
 TEST(CreateParticles, ANewlyLoadedSceneIsNotHeldBackByTheOldScenesWindow) {
   ParticleWorld w;
   auto e = w.Emitter();
