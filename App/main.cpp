@@ -2,7 +2,9 @@
 // scene (scenario files, screenshots) at the fixed step.
 #include "App/HeadlessRun.h"
 #include "App/WindowRun.h"
+#include "Engine/Core/Log.h"
 #include "Engine/Core/Random.h"
+#include "Engine/Platform/UserFolders.h"
 #include "Scenes/GameLayers.h"
 #include "Scenes/GameScene.h"
 
@@ -10,6 +12,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 using namespace Quarrystead;
 
@@ -31,7 +34,18 @@ int main(int argc, char** argv) {
   app.add_flag("--mobile", window.mobile, "use the phone control scheme");
   app.add_option("--screenshot", screenshot, "write a PNG of the view at the end of the run");
   app.add_option("--assets", assets, "folder of the game's data (blocks.json, Textures, Sounds)");
+  std::string logLevel;
+  app.add_option("--log-level", logLevel,
+                 "lowest level written to the console: info, warning, error or off "
+                 "(windowed game: warning, its full log goes to a file; headless runs: info)")
+      ->check([](const std::string& name) {
+        std::optional<Engine::LogLevel> ignored;
+        return Engine::Log::ParseLevel(name, ignored) ? std::string() : "not info, warning, error or off";
+      });
   CLI11_PARSE(app, argc, argv);
+
+  std::optional<Engine::LogLevel> consoleLevel = Engine::LogLevel::Info;
+  if (!logLevel.empty()) Engine::Log::ParseLevel(logLevel, consoleLevel);
 
   if (!assets.empty()) Scenes::SetAssetsFolder(assets);
 
@@ -42,9 +56,17 @@ int main(int argc, char** argv) {
   headless.screenshot = screenshot;
   headless.mobile = window.mobile;
   if (runHeadless || !headless.script.empty()) {
+    // Scenario and headless runs are read from standard error.
+    Engine::Log::SetConsoleLevel(consoleLevel);
     if (frames > 0) headless.frames = frames;
     return App::RunHeadless(headless);
   }
+
+  // The windowed game keeps its whole log in the user's state folder and tells
+  // the console only what went wrong (unless asked for more or less).
+  Engine::Log::SetConsoleLevel(logLevel.empty() ? std::optional(Engine::LogLevel::Warning) : consoleLevel);
+  if (const auto state = Engine::UserFolders::State(); !state.empty())
+    Engine::Log::AddFile((state / "quarrystead" / "quarrystead.log").string());
 
   window.frames = frames;
   window.screenshot = screenshot;

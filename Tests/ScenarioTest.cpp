@@ -216,3 +216,26 @@ TEST_F(Scenario, DesktopShortcutsPressTheOnScreenControls) {
   EXPECT_EQ(fire["selectedSlot"], 0);
   EXPECT_GT(fire["bullets"].get<int>(), 0);  // the right button holds the trigger
 }
+
+// The windowed game keeps its whole log in the state folder and shows the
+// console only warnings, unless --log-level asks otherwise; scenario runs
+// (above) keep their info lines on standard error.
+TEST_F(Scenario, TheWindowedGameLogsToItsStateFolderAndWarnsOnTheConsole) {
+  for (const std::string level : {"", "info"}) {
+    SCOPED_TRACE(level);
+    const fs::path err = dir / "stderr.txt";
+    const std::string command = "XDG_STATE_HOME='" + dir.string() +
+                                "' QUARRY_LOG_QUIET=0 SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen '" +
+                                QUARRY_EXE + "' --frames 3 --width 320 --height 200" +
+                                (level.empty() ? "" : " --log-level " + level) + " 2> '" + err.string() + "'";
+    ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+    std::ifstream console(err);
+    const std::string shown(std::istreambuf_iterator<char>(console), {});
+    std::ifstream file(dir / "quarrystead" / "quarrystead.log");
+    const std::string kept(std::istreambuf_iterator<char>(file), {});
+    if (kept.find("window on 'offscreen'") == std::string::npos && shown.find("no OpenGL") != std::string::npos)
+      GTEST_SKIP() << "no off-screen GL context on this machine";
+    EXPECT_NE(kept.find("[info] [app] 320x200 window on 'offscreen'"), std::string::npos) << kept;
+    EXPECT_EQ(Count(shown, "[info]") > 0, level == "info") << shown;
+  }
+}

@@ -2,10 +2,14 @@
 #include "Engine/Core/Log.h"
 
 #include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace Engine {
 
@@ -23,21 +27,75 @@ LogLevel FromSpd(spdlog::level::level_enum l) {
   if (l == spdlog::level::warn) return LogLevel::Warning;
   return LogLevel::Info;
 }
+
+bool QuietConsole() {
+  const char* quiet = std::getenv("QUARRY_LOG_QUIET");
+  return quiet != nullptr && *quiet == '1';
+}
+
+std::shared_ptr<spdlog::sinks::stderr_sink_mt>& Console() {
+  static auto console = [] {
+    auto c = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+    c->set_pattern("[%l] %v");
+    // Tests and headless tools keep the console quiet unless asked.
+    if (QuietConsole()) c->set_level(spdlog::level::off);
+    return c;
+  }();
+  return console;
+}
 }  // namespace
 
 spdlog::logger& Log::Logger() {
   static std::shared_ptr<spdlog::logger> logger = [] {
-    auto console = std::make_shared<spdlog::sinks::stderr_sink_mt>();
-    console->set_pattern("[%l] %v");
-    // Tests and headless tools keep the console quiet unless asked.
-    if (const char* quiet = std::getenv("QUARRY_LOG_QUIET"); quiet && *quiet == '1') {
-      console->set_level(spdlog::level::off);
-    }
-    auto l = std::make_shared<spdlog::logger>("quarry", console);
+    auto l = std::make_shared<spdlog::logger>("quarry", Console());
     l->set_level(spdlog::level::info);
     return l;
   }();
   return *logger;
+}
+
+void Log::SetConsoleLevel(std::optional<LogLevel> level) {
+  Logger();
+  if (QuietConsole()) return;
+  Console()->set_level(level ? ToSpd(*level) : spdlog::level::off);
+}
+
+bool Log::AddFile(const std::string& path, std::size_t maxBytes, std::size_t keep) {
+  std::error_code ec;
+  const std::filesystem::path file(path);
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  try {
+    // spdlog reports a file it cannot open by throwing; it stops here.
+    // Each run starts a fresh file; the runs before it move down to .1, .2, ...
+    auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path, maxBytes, keep, true);
+    sink->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
+    Logger().sinks().push_back(sink);
+    Logger().flush_on(spdlog::level::warn);
+    return true;
+  } catch (const std::exception& e) {
+    Warning("[log] no log file at {}: {}", path, e.what());
+    return false;
+  }
+}
+
+void Log::CloseFiles() {
+  auto& sinks = Logger().sinks();
+  sinks.erase(std::remove_if(sinks.begin(), sinks.end(),
+                             [](const spdlog::sink_ptr& s) {
+                               return dynamic_cast<spdlog::sinks::rotating_file_sink_mt*>(s.get()) != nullptr;
+                             }),
+              sinks.end());
+}
+
+bool Log::ParseLevel(const std::string& name, std::optional<LogLevel>& level) {
+  std::string n;
+  for (char c : name) n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (n == "info") level = LogLevel::Info;
+  else if (n == "warning" || n == "warn") level = LogLevel::Warning;
+  else if (n == "error") level = LogLevel::Error;
+  else if (n == "off") level = std::nullopt;
+  else return false;
+  return true;
 }
 
 void Log::Write(LogLevel level, const std::string& text) { Logger().log(ToSpd(level), "{}", text); }

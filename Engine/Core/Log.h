@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,20 @@ enum class LogLevel { Info, Warning, Error };
 namespace Log {
 spdlog::logger& Logger();
 void Write(LogLevel level, const std::string& text);
+
+// The lowest level that still reaches standard error; empty: none. Info at
+// start. QUARRY_LOG_QUIET=1 keeps the console silent whatever is asked here.
+void SetConsoleLevel(std::optional<LogLevel> level);
+// From now on every line also goes to the file at `path` (its folder made when
+// missing), which is rotated once it holds `maxBytes`: the last `keep` older
+// files stay beside it as path.1, path.2, ... False, with a warning, when the
+// file cannot be opened. Each call starts a fresh file and moves the earlier
+// ones down, so the runs before this one are kept too.
+bool AddFile(const std::string& path, std::size_t maxBytes = std::size_t(1) << 20, std::size_t keep = 3);
+// Stops writing to every file AddFile opened (tests; the end of a run).
+void CloseFiles();
+// "info", "warning", "error" or "off" (any case); false for anything else.
+bool ParseLevel(const std::string& name, std::optional<LogLevel>& level);
 
 template <class... Args>
 void Info(fmt::format_string<Args...> f, Args&&... args) {

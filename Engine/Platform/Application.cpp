@@ -42,10 +42,16 @@ std::unique_ptr<Application> Application::Create(const Settings& s) {
   }
   const char* envDriver = std::getenv("SDL_VIDEODRIVER");
   // Off screen is asked for in code (tests, captures): it wins over the environment.
-  if (s.offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  // With no Wayland session to reach (no WAYLAND_DISPLAY, no runtime folder),
+  // probing for one only has libwayland complain about XDG_RUNTIME_DIR: go
+  // straight to X11, which fails quietly when there is no display either.
+  const bool waylandReachable = std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
+  const bool pickDriver = s.offscreen || (envDriver == nullptr && !waylandReachable);
+  if (pickDriver)
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, s.offscreen ? "offscreen" : "x11", SDL_HINT_OVERRIDE);
   const int initialised = SDL_InitSubSystem(SDL_INIT_VIDEO);
   // The hint is for this start only; a later application may want a real display.
-  if (s.offscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (pickDriver) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   if (initialised != 0) {
     Log::Error("[app] no display available ({}): {}", SDL_GetError(), kHowToRunHeadless);
     return nullptr;
