@@ -8,6 +8,7 @@
 #include "Engine/UI/Image.h"
 #include "Engine/UI/KeyBinding.h"
 #include "Engine/UI/RectTransform.h"
+#include "Scripts/Controller/FallRescue.h"
 #include "Scripts/UI/ButtonScale.h"
 
 namespace Quarrystead::Scenes {
@@ -109,6 +110,18 @@ PlayerParts BuildPlayer(Engine::Scene& scene, const PlayerOptions& options) {
   if (options.phone)
     p->platformOverride = *options.phone ? Engine::PlatformKind::Phone : Engine::PlatformKind::Desktop;
   parts.controller = p;
+
+  // A fall far below the ground ends back at the start, with a word on screen.
+  auto notices = scene.CreateGameObject("NoticeCanvas")->AddComponent<Engine::Canvas>();
+  notices->sortingOrder = 50;
+  auto notice = HudRect(scene, "FellNotice", notices->rectTransform().Get(), vec2(0.5f, 0.75f),
+                        vec2(520, 60), vec2(0));
+  HudPicture(*notice, kHudPanel, false);
+  HudCaption(scene, notice.Get(), "You fell off the world: back to the start", 26);
+  notice->gameObject().SetActive(false);
+  parts.rescue = body->AddComponent<Controller::FallRescue>();
+  parts.rescue->player = p;
+  parts.rescue->notice = notice->gameObject().Self();
   return parts;
 }
 

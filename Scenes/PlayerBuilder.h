@@ -8,6 +8,7 @@
 #include "Engine/UI/Button.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Joystick.h"
+#include "Scripts/Controller/FallRescue.h"
 #include "Scripts/Controller/PlayerController.h"
 #include "Scripts/Controller/PressedButton.h"
 #include "Scripts/CreateSound.h"
@@ -27,6 +28,7 @@ struct PlayerParts {
   Engine::Ref<Engine::Button> jump, flyToggle;
   Engine::Ref<UI::PressedButton> flyUp, flyDown;
   Engine::Ref<Engine::GameObject> flyOn, flyOff;  // the fly toggle's two marks
+  Engine::Ref<Controller::FallRescue> rescue;      // brings a fall far below the ground back
 };
 
 struct PlayerOptions {

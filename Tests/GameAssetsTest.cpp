@@ -1,9 +1,13 @@
-// The game scene built from a data folder of our own: files named by many kinds
-// are read once and shared, and a bad file is reported once.
+// The game scene in process: built from a data folder of our own (files named by
+// many kinds are read once and shared, a bad file is reported once), and a fall
+// off the ground's edge that ends back at the start.
 #include "Engine/Core/Log.h"
+#include "Engine/Input/Input.h"
+#include "Engine/Input/ScriptedInputSource.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/MeshRenderer.h"
 #include "Scenes/GameScene.h"
+#include "Scripts/Controller/FallRescue.h"
 #include "Scripts/BuildSystem/Block.h"
 
 #include <gtest/gtest.h>
@@ -54,4 +58,37 @@ TEST(GameAssets, KindsNamingTheSameFilesShareOneCopyAndABadFileIsReportedOnce) {
     EXPECT_EQ(block(kind)->buildSound->sounds, block("A")->buildSound->sounds) << kind;
   EXPECT_FALSE(texture("C"));
   EXPECT_EQ(log.Texts(Engine::LogLevel::Error).size(), 1u);  // missing.png, once
+}
+
+TEST(GameFall, APlayerFarBelowTheGroundIsBroughtBackToTheStartWithANotice) {
+  Engine::Scene scene;
+  Engine::Input input(std::make_shared<Engine::ScriptedInputSource>());
+  input.AttachTo(scene);
+  Scenes::GameScene game = Scenes::BuildGameScene(scene, {Scenes::AssetsFolder(), false});
+  ASSERT_EQ(game.error, "");
+  scene.Step(3);
+  const Engine::vec3 start = game.player->transform().position();
+  auto rescue = game.player->gameObject().GetComponent<Controller::FallRescue>();
+  ASSERT_TRUE(rescue);
+  auto notice = rescue->notice;
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->name(), "FellNotice");
+  EXPECT_FALSE(notice->activeSelf());
+
+  // Standing on the ground for a while is no fall.
+  scene.Step(120);
+  EXPECT_FALSE(notice->activeSelf());
+  const float resting = game.player->currentVerticalVelocity();
+
+  // Off the 200-unit ground's edge: a fall of 50 units takes a little over 3 s.
+  Engine::LogCapture log;
+  game.player->PutAt({150.0f, 2.0f, 0.0f});
+  scene.Step(4 * 60);
+  EXPECT_LT(glm::distance(game.player->transform().position(), start), 0.5f);
+  EXPECT_TRUE(notice->activeSelf());
+  EXPECT_EQ(log.Count("Fell off the world; back at the start"), 1);
+  EXPECT_EQ(game.player->currentVerticalVelocity(), resting);  // no fall carried over
+  scene.Step(3 * 60);
+  EXPECT_FALSE(notice->activeSelf());
+  EXPECT_EQ(log.Count("Fell off the world; back at the start"), 1);
 }

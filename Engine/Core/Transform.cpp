@@ -4,24 +4,48 @@
 
 #include "Engine/Core/Component.h"
 #include "Engine/Core/GameObject.h"
+#include "Engine/Core/Log.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Engine {
 
+namespace {
+bool Finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// Finite, and long enough to give a direction when normalised.
+bool Usable(quat q) {
+  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w) &&
+         glm::dot(q, q) > 1e-12f;
+}
+}  // namespace
+
+// No pose that is not finite is ever held: such a value is refused, the old one
+// kept, and the first refusal for this object logged.
+bool Transform::Refused(bool usable, const char* what) {
+  if (usable) return false;
+  if (!warnedRefused_)
+    Log::Warning("[core] '{}' kept its {}: the new value is not finite", owner_->name(), what);
+  warnedRefused_ = true;
+  return true;
+}
+
 void Transform::SetLocalPosition(vec3 p) {
+  if (Refused(Finite(p), "position")) return;
   localPosition_ = p;
   Changed();
 }
 
 void Transform::SetLocalRotation(quat q) {
+  if (Refused(Usable(q), "rotation")) return;
   localRotation_ = glm::normalize(q);
   Changed();
 }
 
 void Transform::SetLocalScale(vec3 s) {
+  if (Refused(Finite(s), "scale")) return;
   localScale_ = s;
   Changed();
 }
@@ -71,11 +95,14 @@ vec3 Transform::InverseTransformPoint(vec3 p) const {
 }
 
 void Transform::SetPosition(vec3 p) {
-  localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+  const vec3 local = parent_ ? parent_->InverseTransformPoint(p) : p;
+  if (Refused(Finite(p) && Finite(local), "position")) return;
+  localPosition_ = local;
   Changed();
 }
 
 void Transform::SetRotation(quat q) {
+  if (Refused(Usable(q), "rotation")) return;
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
   Changed();
 }
@@ -89,7 +116,9 @@ void Transform::LookAt(vec3 worldPosition, vec3 worldUp) {
 }
 
 void Transform::SetPoseFrom(const Component* source, vec3 p, quat q) {
-  localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+  const vec3 local = parent_ ? parent_->InverseTransformPoint(p) : p;
+  if (Refused(Finite(p) && Finite(local) && Usable(q), "pose")) return;
+  localPosition_ = local;
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
   Changed(source);
 }

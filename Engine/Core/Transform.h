@@ -64,6 +64,7 @@ class Transform {
   friend class Scene;
   void Changed(const Component* source = nullptr);
   void UpdateWorld() const;
+  bool Refused(bool usable, const char* what);
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
@@ -71,6 +72,7 @@ class Transform {
   vec3 localPosition_{0.0f};
   quat localRotation_{1, 0, 0, 0};
   vec3 localScale_{1.0f};
+  bool warnedRefused_ = false;
 
   mutable bool worldDirty_ = true;
   mutable vec3 worldPosition_{0.0f};

@@ -72,6 +72,22 @@ Input& Input::Of(const Scene& scene) {
 
 // ---------------------------------------------------------------- frame
 
+// Positions and movements as a device could report them: a value that is not
+// finite drops the event, one far off any screen is held at the bound.
+bool Input::Sanitise(InputEvent& e) {
+  constexpr float kBound = 1e5f;  // pixels
+  const bool finite = std::isfinite(e.position.x) && std::isfinite(e.position.y) &&
+                      std::isfinite(e.delta.x) && std::isfinite(e.delta.y);
+  if (!finite) {
+    if (!warnedNonFinite_) Log::Warning("[input] an event with a value that is not finite was dropped");
+    warnedNonFinite_ = true;
+    return false;
+  }
+  e.position = glm::clamp(e.position, vec2(-kBound), vec2(kBound));
+  e.delta = glm::clamp(e.delta, vec2(-kBound), vec2(kBound));
+  return true;
+}
+
 void Input::NewFrame(float unscaledDeltaTime) {
   // Touches that ended or were cancelled last frame are gone now.
   std::size_t w = 0;
@@ -99,7 +115,8 @@ void Input::NewFrame(float unscaledDeltaTime) {
   std::vector<ChannelId> blocked;
   std::vector<bool> focusChanges;
   for (std::size_t i = 0; i < incoming_.size(); ++i) {
-    const InputEvent e = incoming_[i];  // copy: Apply may queue more events
+    InputEvent e = incoming_[i];  // copy: Apply may queue more events
+    if (!Sanitise(e)) continue;
     if (e.type == InputEvent::Type::Focus) {
       if (e.flag == focus_) continue;
       focus_ = e.flag;

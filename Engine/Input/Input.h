@@ -122,6 +122,7 @@ class Input {
     bool operator==(const ChannelId&) const = default;
   };
   bool Apply(const InputEvent& e, std::vector<ChannelId>& blocked);
+  bool Sanitise(InputEvent& e);
   void BeginTouch(const InputEvent& e);
   void EndTouch(Touch& t, const InputEvent& e, TouchPhase phase);
   void ReleaseEverything();
@@ -146,6 +147,7 @@ class Input {
 
   ScreenSize screen_{};
   bool focus_ = true;
+  bool warnedNonFinite_ = false;
 
   Scene* scene_ = nullptr;
   std::shared_ptr<Input*> alive_;

@@ -30,6 +30,7 @@ struct Record {
   unsigned dirty = 0;
   int dirtySlot = -1;  // index in the world's dirty list
   std::size_t index = 0;  // index in the world's record list
+  bool warnedOutside = false;  // told once that it left the world's bounds
 };
 
 struct BodyRecord;

@@ -561,15 +561,32 @@ void PhysicsWorld::Reconcile(GameObject& o) {
   }
 }
 
+// Whether the shape at that pose lies within the world's bounds; the first time
+// it does not, one warning.
+bool PhysicsWorld::Inside(Record& r, const btCollisionShape* shape, const btTransform& pose) {
+  btVector3 lo, hi;
+  shape->getAabb(pose, lo, hi);
+  bool inside = true;
+  for (int i = 0; i < 3; ++i)  // false for NaN too
+    inside = inside && std::abs(lo[i]) <= kWorldLimit && std::abs(hi[i]) <= kWorldLimit;
+  if (!inside && !r.warnedOutside)
+    Log::Warning("[physics] '{}' is beyond {} units or not finite; it takes no part in physics there",
+                 r.owner->gameObject().name(), kWorldLimit);
+  r.warnedOutside = !inside;
+  return inside;
+}
+
 void PhysicsWorld::AddStatic(ColliderRecord& c) {
   if (!c.object) c.object = std::make_unique<btCollisionObject>();
   btCollisionObject* obj = c.object.get();
+  const btTransform pose = PoseOf(c.collider->transform(), c.collider->LocalCenter());
+  if (!Inside(c, c.shape.get(), pose)) return;
   obj->setCollisionShape(c.shape.get());
   obj->setUserPointer(c.collider);
   int flags = btCollisionObject::CF_STATIC_OBJECT;
   if (c.collider->isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   obj->setCollisionFlags(flags);
-  obj->setWorldTransform(PoseOf(c.collider->transform(), c.collider->LocalCenter()));
+  obj->setWorldTransform(pose);
   world_->addCollisionObject(obj, LayerBit(c.collider->gameObject().layer()), kAllLayers);
   KeepTreeShallow(0);
   ++standingAdded_;
@@ -588,7 +605,12 @@ void PhysicsWorld::RemoveStatic(ColliderRecord& c) {
 
 void PhysicsWorld::PlaceStatic(ColliderRecord& c) {
   btCollisionObject* obj = c.object.get();
-  obj->setWorldTransform(PoseOf(c.collider->transform(), c.collider->LocalCenter()));
+  const btTransform pose = PoseOf(c.collider->transform(), c.collider->LocalCenter());
+  if (!Inside(c, c.shape.get(), pose)) {
+    RemoveStatic(c);
+    return;
+  }
+  obj->setWorldTransform(pose);
   world_->updateSingleAabb(obj);
   if (!IsTrigger(obj)) WakePartners(obj);
 }
@@ -611,6 +633,7 @@ void PhysicsWorld::AddBody(BodyRecord& b) {
   const vec3 localCenter = sc != nullptr ? sc->collider->LocalCenter() : vec3(0.0f);
   b.centerOffset = localCenter * t.lossyScale();
   const btTransform pose = PoseOf(t, localCenter);
+  if (!Inside(b, body->getCollisionShape(), pose)) return;
   body->setWorldTransform(pose);
   body->setInterpolationWorldTransform(pose);
   if (rb.kinematic_) {
@@ -655,6 +678,10 @@ void PhysicsWorld::PlaceBody(BodyRecord& b) {
   const vec3 localCenter = b.shapeOwner != nullptr ? b.shapeOwner->collider->LocalCenter() : vec3(0.0f);
   b.centerOffset = localCenter * t.lossyScale();
   const btTransform pose = PoseOf(t, localCenter);
+  if (!Inside(b, body->getCollisionShape(), pose)) {
+    RemoveBody(b);
+    return;
+  }
   body->setWorldTransform(pose);
   body->setInterpolationWorldTransform(pose);
   world_->updateSingleAabb(body);
@@ -781,6 +808,17 @@ void PhysicsWorld::WriteBack() {
     const btRigidBody* body = b->body.get();
     if (!body->isActive()) continue;
     const btTransform& t = body->getWorldTransform();
+    if (!Inside(*b, body->getCollisionShape(), t)) {
+      // It would leave the world (or the step went wrong): it stops where it was.
+      const btTransform last(ToBt(b->lastRotation), ToBt(b->lastPosition));
+      btRigidBody* stopped = b->body.get();
+      stopped->setWorldTransform(last);
+      stopped->setInterpolationWorldTransform(last);
+      stopped->setLinearVelocity(btVector3(0, 0, 0));
+      stopped->setAngularVelocity(btVector3(0, 0, 0));
+      world_->updateSingleAabb(stopped);
+      continue;
+    }
     const vec3 p = ToGlm(t.getOrigin());
     const quat q = glm::normalize(ToGlm(t.getRotation()));
     if (p == b->lastPosition && q == b->lastRotation) continue;

@@ -24,6 +24,7 @@ class btDiscreteDynamicsWorld;
 class btRigidBody;
 class btSequentialImpulseConstraintSolver;
 class btSphereShape;
+class btTransform;
 struct btOverlapFilterCallback;
 
 namespace Engine {
@@ -56,6 +57,12 @@ struct RaycastHit {
 
 class PhysicsWorld {
  public:
+  // How far from the origin anything may stand, in units. Past it (or at a
+  // coordinate that is not finite) Bullet's bounds overflow and its trees break,
+  // so such a collider or body takes no part in physics until it comes back,
+  // and a simulated body that would leave stops where it was.
+  static constexpr float kWorldLimit = 1e6f;
+
   explicit PhysicsWorld(Scene& scene);
   ~PhysicsWorld();
   PhysicsWorld(const PhysicsWorld&) = delete;
@@ -130,6 +137,7 @@ class PhysicsWorld {
   void ApplyGravity(detail::BodyRecord& b);
   void ApplyDamping(detail::BodyRecord& b);
   void WakePartners(const btCollisionObject* o);
+  bool Inside(detail::Record& r, const btCollisionShape* shape, const btTransform& pose);
   void KeepTreeShallow(int set);
   void SettleStanding();
   void WriteBack();

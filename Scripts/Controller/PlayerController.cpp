@@ -185,4 +185,9 @@ void PlayerController::SetView(float yaw, float pitch) {
   if (cameraTransform) cameraTransform->transform().SetLocalRotation(Engine::Math::Euler(cameraPitch, 0, 0));
 }
 
+void PlayerController::PutAt(vec3 position) {
+  transform().SetPosition(position);
+  verticalVelocity = 0.0f;
+}
+
 }  // namespace Quarrystead::Controller

@@ -53,6 +53,8 @@ class PlayerController : public Engine::Component {
   // Points the view at once: the body turns to `yaw`, the camera to `pitch`
   // (clamped to -90..90; positive looks down). The console's `look`.
   void SetView(float yaw, float pitch);
+  // Puts the body's feet at `position` at rest: no fall carried over.
+  void PutAt(Engine::vec3 position);
 
   // Run-time state, for tools and tests.
   int lookFingerId() const { return rightFingerId; }
