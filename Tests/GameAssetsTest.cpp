@@ -67,8 +67,8 @@ TEST(GameFall, APlayerFarBelowTheGroundIsBroughtBackToTheStartWithANotice) {
   Scenes::GameScene game = Scenes::BuildGameScene(scene, {Scenes::AssetsFolder(), false});
   ASSERT_EQ(game.error, "");
   scene.Step(3);
-  const Engine::vec3 start = game.player->transform().position();
-  auto rescue = game.player->gameObject().GetComponent<Controller::FallRescue>();
+  const Engine::vec3 start = game.player.controller->transform().position();
+  auto rescue = game.player.rescue;
   ASSERT_TRUE(rescue);
   auto notice = rescue->notice;
   ASSERT_TRUE(notice);
@@ -78,16 +78,16 @@ TEST(GameFall, APlayerFarBelowTheGroundIsBroughtBackToTheStartWithANotice) {
   // Standing on the ground for a while is no fall.
   scene.Step(120);
   EXPECT_FALSE(notice->activeSelf());
-  const float resting = game.player->currentVerticalVelocity();
+  const float resting = game.player.controller->currentVerticalVelocity();
 
   // Off the 200-unit ground's edge: a fall of 50 units takes a little over 3 s.
   Engine::LogCapture log;
-  game.player->PutAt({150.0f, 2.0f, 0.0f});
+  game.player.controller->PutAt({150.0f, 2.0f, 0.0f});
   scene.Step(4 * 60);
-  EXPECT_LT(glm::distance(game.player->transform().position(), start), 0.5f);
+  EXPECT_LT(glm::distance(game.player.controller->transform().position(), start), 0.5f);
   EXPECT_TRUE(notice->activeSelf());
   EXPECT_EQ(log.Count("Fell off the world; back at the start"), 1);
-  EXPECT_EQ(game.player->currentVerticalVelocity(), resting);  // no fall carried over
+  EXPECT_EQ(game.player.controller->currentVerticalVelocity(), resting);  // no fall carried over
   scene.Step(3 * 60);
   EXPECT_FALSE(notice->activeSelf());
   EXPECT_EQ(log.Count("Fell off the world; back at the start"), 1);
