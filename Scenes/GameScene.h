@@ -5,6 +5,7 @@
 #include "Engine/Core/Scene.h"
 #include "Scenes/AssetsFolder.h"
 #include "Scenes/BlockKinds.h"
+#include "Scenes/BlockKindsBuilder.h"
 #include "Scenes/BuildingBuilder.h"
 #include "Scenes/ConnectivityBuilder.h"
 #include "Scenes/EffectsBuilder.h"
@@ -13,7 +14,6 @@
 #include "Scenes/InventoryBuilder.h"
 #include "Scenes/PlayerBuilder.h"
 #include "Scripts/BuildSystem/BlockData.h"
-#include "Scripts/World/WorldMesh.h"
 
 #include <optional>
 #include <string>
@@ -30,13 +30,12 @@ struct GameScene {
   ConnectivityParts connectivity;
   EffectParts effects;
   BuildingParts building;
+  BlockKindParts blocks;
   InventoryParts inventory;
   GunParts gun;
-  Engine::Ref<World::WorldMesh> worldMesh;  // draws the standing blocks
 
-  std::vector<BlockKindData> kinds;
-  std::vector<BuildSystem::BlockDataRef> blockDatas;  // in the order of kinds
-  std::string error;                                  // empty when the scene is built
+  std::vector<BlockKindData> kinds;  // as blocks.json gives them
+  std::string error;                 // empty when the scene is built
 
   // The record of a kind by name (any case), or none.
   BuildSystem::BlockDataRef Kind(const std::string& name) const;

@@ -37,11 +37,11 @@ TEST(GameScene, TheStartSelectsSlotZeroOnce) {
   auto& first = *inventory.quickSlots[0];
   EXPECT_NE(first.outline->color, first.selectedColor) << "nothing is selected before the start";
   first.isWeapon = false;
-  first.SetBlockData(w.game.blockDatas[0]);
+  first.SetBlockData(w.game.blocks.blockDatas[0]);
   int opened = 0;
   inventory.openInventoryEvents.AddListener([&opened] { ++opened; });
   w.scene.Step(2);
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(first.outline->color, first.selectedColor);
-  EXPECT_EQ(w.game.building.manager->currentBlockPrefab(), w.game.blockDatas[0]->blockPrefab);
+  EXPECT_EQ(w.game.building.manager->currentBlockPrefab(), w.game.blocks.blockDatas[0]->blockPrefab);
 }

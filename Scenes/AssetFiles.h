@@ -1,0 +1,41 @@
+// The game's data files as the scene builders use them: every texture, sound
+// and block icon is made once however many parts name it, so thousands of kinds
+// over a few files start fast and small.
+#pragma once
+
+#include "Engine/Render/Texture.h"
+#include "Scenes/BlockKinds.h"
+#include "Scenes/BlockTemplates.h"
+#include "Scripts/SoundObject.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Engine {
+class Material;
+}
+
+namespace Quarrystead::Scenes {
+
+class AssetFiles {
+ public:
+  explicit AssetFiles(std::string assets) : assets_(std::move(assets)) {}
+
+  // Textures/NAME.png, registered under NAME as a sprite; none when the file failed.
+  std::shared_ptr<Engine::Texture> Texture(const std::string& name);
+  // Sounds/STEM_0.wav, STEM_1.wav, ... as one record.
+  SoundObjectRef Sound(const std::string& stem, float minPitch, float maxPitch, float is3d);
+  // A material of `shader` in `color`, showing Textures/NAME.png when there is one.
+  std::shared_ptr<Engine::Material> Material(const std::string& name, const char* shader, Engine::vec4 color);
+  // The sprite of a kind's picture, drawn once per look; its texture without a renderer.
+  std::string Icon(const BlockKindData& k, const Engine::Template& block);
+
+ private:
+  std::string assets_;
+  std::map<std::string, std::shared_ptr<Engine::Texture>> textures_;  // null: the file failed
+  ClipCache clips_;
+  std::map<std::string, std::string> icons_;  // a look's key -> the sprite drawn for it
+};
+
+}  // namespace Quarrystead::Scenes

@@ -1,0 +1,42 @@
+// Block kinds as templates, with the pitch ranges the game plays their sounds at.
+#include "Scenes/BlockKindsBuilder.h"
+
+#include "Engine/Render/Material.h"
+#include "Scenes/BlockTemplates.h"
+
+namespace Quarrystead::Scenes {
+
+namespace {
+
+std::shared_ptr<Engine::Material> BlockMaterial(AssetFiles& files, const BlockKindData& k) {
+  auto m = files.Material(k.texture,
+                          k.transparent ? Engine::Shaders::kIncreaseContrastTransparent : Engine::Shaders::kLit,
+                          k.color);
+  if (k.transparent) m->SetFloat("_Alpha", k.color.a);
+  return m;
+}
+
+}  // namespace
+
+BlockKindParts BuildBlockKinds(Engine::Scene& scene, AssetFiles& files, const std::vector<BlockKindData>& kinds,
+                               const EffectParts& effects) {
+  BlockKindParts parts;
+  // Standing blocks draw as chunks of their visible faces.
+  parts.worldMesh = scene.CreateGameObject("WorldMesh")->AddComponent<World::WorldMesh>();
+  const auto puff = effects.Puff();
+  for (const BlockKindData& k : kinds) {
+    BlockKind kind{k.name, k.transparent, k.yaw,
+                   k.buildSound.empty() ? nullptr : files.Sound(k.buildSound, 0.9f, 1.1f, 1.0f),
+                   k.breakSound.empty() ? nullptr : files.Sound(k.breakSound, 0.85f, 1.15f, 1.0f),
+                   BlockMaterial(files, k), puff, parts.worldMesh};
+    auto data = std::make_shared<BuildSystem::BlockData>();
+    data->blockPrefab = MakeBlockTemplate(kind);
+    // A drawing of the block when a renderer runs; its texture otherwise, and
+    // for see-through kinds, which would hardly show on a clear background.
+    data->blockIcon = k.transparent ? k.texture : files.Icon(k, *data->blockPrefab);
+    parts.blockDatas.push_back(data);
+  }
+  return parts;
+}
+
+}  // namespace Quarrystead::Scenes
