@@ -40,11 +40,11 @@ struct ScenarioContext {
   std::function<bool(const std::string&)> screenshot;
   // Draws the current view once off screen, waiting for the GPU; false when
   // there is no renderer.
-  std::function<bool(DrawnFrame&)> draw;
+  std::function<bool(DrawnFrame&)> draw{};
   float dt = 1.0f / 60.0f;
   // Real milliseconds of each frame run since the last `dump` (without drawing).
-  std::vector<float> frameMs;
-  std::optional<RenderTimes> render;
+  std::vector<float> frameMs{};
+  std::optional<RenderTimes> render{};
 };
 
 class ScenarioRunner;

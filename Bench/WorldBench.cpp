@@ -11,7 +11,9 @@
 #include "Engine/Platform/Application.h"
 #include "Engine/Render/GlRenderer.h"
 #include "Engine/UI/EventSystem.h"
+#include "Engine/Render/Material.h"
 #include "Scenes/GameScene.h"
+#include "Scripts/World/ChunkMesher.h"
 #include "Support/BlockWorld.h"
 #include "Support/BuildManagerAccess.h"
 #include "Support/BuildingWorld.h"
@@ -20,6 +22,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -113,7 +116,29 @@ void WorldDraw(benchmark::State& state, const Cells& cells, bool sky) {
   game.player.camera->transform().SetPositionAndRotation(eye, Engine::Math::LookRotation(centre - eye));
   if (!sky) game.player.camera->clearFlags = Engine::CameraClearFlags::SolidColor;
   app->DrawOffscreen();
-  for (auto _ : state) app->DrawOffscreen();
+  // Frames without the sky in between those timed, so the sky's cost comes out of
+  // one run even on a busy machine.
+  std::vector<double> with, without;
+  auto timed = [&](Engine::CameraClearFlags clear, std::vector<double>& into) {
+    game.player.camera->clearFlags = clear;
+    const auto start = std::chrono::steady_clock::now();
+    app->DrawOffscreen();
+    into.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  };
+  for (auto _ : state) {
+    app->DrawOffscreen();
+    state.PauseTiming();
+    if (sky) {
+      timed(Engine::CameraClearFlags::SolidColor, without);
+      timed(Engine::CameraClearFlags::Skybox, with);
+    }
+    state.ResumeTiming();
+  }
+  if (sky) {
+    std::sort(with.begin(), with.end());
+    std::sort(without.begin(), without.end());
+    state.counters["skyMs"] = with[with.size() / 2] - without[without.size() / 2];
+  }
   const Engine::RenderStats& st = app->renderer().stats();
   const std::size_t visible = VisibleTriangles(cells);
   // Ground (2), sky (1) and the HUD's quads besides the visible faces.
@@ -357,8 +382,27 @@ void BareBulletLoose(benchmark::State& state, int n) {
   for (auto _ : state) w.world.stepSimulation(0.02f, 0);
 }
 
+// Meshing one chunk of a 5-high slab (what one placement or break on it costs
+// the drawing, per touched chunk).
+void ChunkMesh(benchmark::State& state) {
+  using namespace Quarrystead::World;
+  auto stone = std::make_shared<Engine::Material>(Engine::Shaders::kLit, "Stone");
+  const std::vector<BlockLook> looks{{stone, glm::mat3(1.0f), true, false}};
+  BlockGrid grid;
+  for (auto [x, y, z] : Box(3 * BlockGrid::kSide, 5, 3 * BlockGrid::kSide)) grid.Set({x, y, z}, 1);
+  std::size_t triangles = 0;
+  for (auto _ : state) {
+    auto parts = MeshChunk(grid, {0, 0, 0}, looks);
+    triangles = parts.empty() ? 0 : parts[0].indices.size() / 3;
+    benchmark::DoNotOptimize(parts);
+  }
+  state.counters["triangles"] = double(triangles);
+  state.counters["side"] = BlockGrid::kSide;
+}
+
 const bool registered = [] {
   RegisterDraws();
+  benchmark::RegisterBenchmark("ChunkMesh/Slab", ChunkMesh)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("IdleFrame/100000", IdleFrame, 100000)->Unit(benchmark::kMicrosecond)
       ->Iterations(200);
   benchmark::RegisterBenchmark("FirstFrame/50000", FirstFrame, 50000)->Unit(benchmark::kMillisecond)

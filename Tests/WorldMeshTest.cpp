@@ -70,7 +70,8 @@ TEST(ChunkMesher, FacesAgainstABlockThatHidesAreLeftOut) {
       {"stone shows through glass; glass against stone does not", {{{0, 0, 0}, 3}, {{1, 0, 0}, 1}}, 12, 5},
       {"two panes of one kind are one pane", {{{0, 0, 0}, 3}, {{1, 0, 0}, 3}}, 0, 5},
       {"panes of two kinds both show", {{{0, 0, 0}, 3}, {{1, 0, 0}, 4}}, 0, 6},
-      {"a block in the next chunk hides the face across the border", {{{15, 0, 0}, 1}, {{16, 0, 0}, 1}}, 10, 0},
+      {"a block in the next chunk hides the face across the border",
+       {{{BlockGrid::kSide - 1, 0, 0}, 1}, {{BlockGrid::kSide, 0, 0}, 1}}, 10, 0},
   };
   for (const Case& c : cases) {
     BlockGrid grid;

@@ -118,20 +118,23 @@ void main() {
 }
 )";
 
-// One triangle over the whole screen; each pixel finds its view direction.
+// One triangle over the whole screen at the far plane. The view direction is
+// linear across the screen, so the corners work it out and pixels interpolate
+// it; each pixel pays two powers (the gradient's and the sun's disc).
 constexpr std::string_view kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+out vec3 vDirection;
 void main() {
   vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
-  vNdc = p;
+  vec4 far = uInverseViewProjection * vec4(p, 1.0, 1.0);
+  vDirection = far.xyz / far.w - uCameraPosition;
   gl_Position = vec4(p, 1.0, 1.0);  // on the far plane
 }
 )";
 
 constexpr std::string_view kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
-uniform vec3 uCameraPosition;
+in vec3 vDirection;
 uniform vec3 uSkyZenith;
 uniform vec3 uSkyHorizon;
 uniform vec3 uGroundColor;
@@ -139,13 +142,15 @@ uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
 out vec4 fragColor;
 void main() {
-  vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
+  vec3 dir = normalize(vDirection);
   float h = dir.y;
-  vec3 c = h >= 0.0 ? mix(uSkyHorizon, uSkyZenith, pow(h, 0.55))
-                    : mix(uSkyHorizon, uGroundColor, pow(min(-h * 4.0, 1.0), 0.7));
+  // Above the horizon toward the zenith, below it toward the ground colour.
+  bool up = h >= 0.0;
+  float t = pow(up ? h : min(-h * 4.0, 1.0), up ? 0.55 : 0.7);
+  vec3 c = mix(uSkyHorizon, up ? uSkyZenith : uGroundColor, t);
   float s = max(dot(dir, -uSunDirection), 0.0);
-  c += uSunColor * (pow(s, 900.0) * 1.5 + pow(s, 12.0) * 0.18);
+  float s2 = s * s, s4 = s2 * s2, s12 = s4 * s4 * s4;
+  c += uSunColor * (pow(s, 900.0) * 1.5 + s12 * 0.18);
   fragColor = vec4(c, 1.0);
 }
 )";

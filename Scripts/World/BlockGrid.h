@@ -15,7 +15,7 @@ namespace Quarrystead::World {
 
 class BlockGrid {
  public:
-  static constexpr int kSide = 16;
+  static constexpr int kSide = 32;
   static constexpr int kCells = kSide * kSide * kSide;
   // Cells of a chunk with a border of one on every side, x fastest, then y, then z.
   static constexpr int kPadded = kSide + 2;

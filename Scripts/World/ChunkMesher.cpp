@@ -3,6 +3,7 @@
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Quarrystead::World {
@@ -22,77 +23,99 @@ bool FaceShows(const BlockLook& self, Id other, const std::vector<BlockLook>& lo
   return !(self.seeThrough && o.seeThrough && o.material == self.material);
 }
 
-struct Padded {
-  std::vector<Id> ids;
-  Id At(glm::ivec3 local) const { return ids[std::size_t(BlockGrid::PaddedIndex(local.x, local.y, local.z))]; }
+// A look's six faces in world terms, worked out once per mesh: the step to the
+// cell each face looks into and, per corner, the steps to the three cells that
+// crowd it, all as offsets into the padded copy of the chunk.
+struct Face {
+  int front = 0;
+  Engine::Vertex corners[4];
+  int sides[4][3];  // side one, side two, the diagonal
+};
+struct PreparedLook {
+  Face faces[6];
 };
 
-// Corner shading: the two side neighbours and the diagonal one in the layer the
-// face looks into. Both sides filled hide the diagonal (the corner is closed).
-int Crowding(const Padded& p, const std::vector<BlockLook>& looks, glm::ivec3 front, glm::ivec3 side1,
-             glm::ivec3 side2) {
-  auto hides = [&](glm::ivec3 c) {
-    const Id id = p.At(c);
-    return id != 0 && looks[id - 1].hides;
-  };
-  const bool a = hides(front + side1), b = hides(front + side2);
-  if (a && b) return 3;
-  return int(a) + int(b) + int(hides(front + side1 + side2));
+int Step(glm::ivec3 d) { return (d.z * BlockGrid::kPadded + d.y) * BlockGrid::kPadded + d.x; }
+
+PreparedLook Prepare(const BlockLook& look) {
+  const auto& cv = Engine::Mesh::Cube()->vertices();
+  PreparedLook p;
+  for (int f = 0; f < 6; ++f) {
+    Face& face = p.faces[f];
+    const glm::ivec3 n = Whole(look.rotation * cv[std::size_t(f) * 4].normal);
+    face.front = Step(n);
+    for (int k = 0; k < 4; ++k) {
+      const Engine::Vertex& v = cv[std::size_t(f * 4 + k)];
+      const glm::vec3 offset = look.rotation * v.position;
+      face.corners[k] = {offset, look.rotation * v.normal, v.uv, glm::vec4(1.0f)};
+      // The corner's two directions across the face.
+      const glm::ivec3 s = Whole(glm::sign(offset)) * (glm::ivec3(1) - glm::abs(n));
+      glm::ivec3 s1(0), s2(0);
+      for (int axis = 0, found = 0; axis < 3; ++axis) {
+        if (s[axis] == 0) continue;
+        (found++ == 0 ? s1 : s2)[axis] = s[axis];
+      }
+      face.sides[k][0] = Step(n + s1);
+      face.sides[k][1] = Step(n + s2);
+      face.sides[k][2] = Step(n + s1 + s2);
+    }
+  }
+  return p;
 }
 
 }  // namespace
 
 std::vector<ChunkPart> MeshChunk(const BlockGrid& grid, glm::ivec3 chunk, const std::vector<BlockLook>& looks) {
   std::vector<ChunkPart> parts;
-  static thread_local Padded p;
-  grid.Padded(chunk, p.ids);
-  const auto& cube = *Engine::Mesh::Cube();
-  const auto& cv = cube.vertices();
+  static thread_local std::vector<Id> ids;
+  grid.Padded(chunk, ids);
+  // Per look id: whether it hides, its faces, and its part.
+  std::vector<char> hides(looks.size() + 1, 0);
+  std::vector<PreparedLook> prepared;
+  std::vector<int> partOf(looks.size() + 1, -1);
+  prepared.reserve(looks.size());
+  for (std::size_t i = 0; i < looks.size(); ++i) {
+    hides[i + 1] = looks[i].hides;
+    prepared.push_back(Prepare(looks[i]));
+  }
   const glm::ivec3 origin = chunk * BlockGrid::kSide;
-  auto partFor = [&](const Engine::Material* m) -> ChunkPart& {
-    for (ChunkPart& part : parts)
-      if (part.material == m) return part;
-    parts.push_back({m, {}, {}});
-    return parts.back();
-  };
   for (int z = 0; z < BlockGrid::kSide; ++z)
     for (int y = 0; y < BlockGrid::kSide; ++y)
       for (int x = 0; x < BlockGrid::kSide; ++x) {
-        const glm::ivec3 local(x, y, z);
-        const Id id = p.At(local);
+        const int at = BlockGrid::PaddedIndex(x, y, z);
+        const Id id = ids[std::size_t(at)];
         if (id == 0) continue;
         const BlockLook& look = looks[id - 1];
         if (look.seeThrough) continue;
-        ChunkPart* part = nullptr;
-        for (std::size_t f = 0; f < cv.size() / 4; ++f) {
-          const glm::ivec3 n = Whole(look.rotation * cv[f * 4].normal);
-          if (!FaceShows(look, p.At(local + n), looks)) continue;
-          if (part == nullptr) part = &partFor(look.material.get());
-          const glm::vec3 centre = glm::vec3(origin + local);
-          const auto base = std::uint32_t(part->vertices.size());
+        const glm::vec3 centre = glm::vec3(origin + glm::ivec3(x, y, z));
+        for (const Face& face : prepared[id - 1].faces) {
+          if (!FaceShows(look, ids[std::size_t(at + face.front)], looks)) continue;
+          if (partOf[id] < 0) {
+            const auto same = std::find_if(parts.begin(), parts.end(), [&](const ChunkPart& p) {
+              return p.material == look.material.get();
+            });
+            partOf[id] = int(same - parts.begin());
+            if (same == parts.end()) parts.push_back({look.material.get(), {}, {}});
+          }
+          ChunkPart& part = parts[std::size_t(partOf[id])];
+          const auto base = std::uint32_t(part.vertices.size());
           int crowd[4];
           for (int k = 0; k < 4; ++k) {
-            const Engine::Vertex& v = cv[f * 4 + std::size_t(k)];
-            const glm::vec3 offset = look.rotation * v.position;
-            // The corner's two directions across the face.
-            const glm::ivec3 s = Whole(glm::sign(offset)) * (glm::ivec3(1) - glm::abs(n));
-            glm::ivec3 s1(0), s2(0);
-            for (int axis = 0, found = 0; axis < 3; ++axis) {
-              if (s[axis] == 0) continue;
-              (found++ == 0 ? s1 : s2)[axis] = s[axis];
-            }
-            crowd[k] = Crowding(p, looks, local + n, s1, s2);
-            const float shade = kCornerShade[crowd[k]];
-            part->vertices.push_back(
-                {centre + offset, look.rotation * v.normal, v.uv, glm::vec4(shade, shade, shade, 1.0f)});
+            const int* s = face.sides[k];
+            const bool a = hides[ids[std::size_t(at + s[0])]], b = hides[ids[std::size_t(at + s[1])]];
+            // Both sides filled close the corner whatever the diagonal holds.
+            crowd[k] = a && b ? 3 : int(a) + int(b) + int(hides[ids[std::size_t(at + s[2])]]);
+            Engine::Vertex v = face.corners[k];
+            v.position += centre;
+            v.color = glm::vec4(glm::vec3(kCornerShade[crowd[k]]), 1.0f);
+            part.vertices.push_back(v);
           }
           // Split the quad along the diagonal through the more crowded corners,
           // so a lone dark corner fades evenly over both triangles.
           if (crowd[0] + crowd[2] >= crowd[1] + crowd[3])
-            part->indices.insert(part->indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+            part.indices.insert(part.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
           else
-            part->indices.insert(part->indices.end(),
-                                 {base + 1, base + 2, base + 3, base + 1, base + 3, base});
+            part.indices.insert(part.indices.end(), {base + 1, base + 2, base + 3, base + 1, base + 3, base});
         }
       }
   return parts;
