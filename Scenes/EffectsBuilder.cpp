@@ -7,9 +7,8 @@
 namespace Quarrystead::Scenes {
 
 std::function<void(Engine::vec3)> EffectParts::Puff() const {
-  std::weak_ptr<CreateParticles> weakDust = dust.Shared();
-  return [weakDust](Engine::vec3 at) {
-    if (auto d = weakDust.lock(); d && d->IsAlive()) d->Create(at);
+  return [dust = dust](Engine::vec3 at) {
+    if (dust) dust->Create(at);
   };
 }
 

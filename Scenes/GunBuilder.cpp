@@ -44,7 +44,7 @@ Engine::TemplateRef BulletTemplate(const Ref<CreateParticles>& explosions) {
   look->SetColor({1.0f, 0.85f, 0.3f, 1.0f});
   auto t = std::make_shared<Engine::Template>();
   t->name = "Bullet";
-  std::weak_ptr<CreateParticles> fx = explosions.Shared();
+  Ref<CreateParticles> fx = explosions;
   t->build = [look, fx](Engine::GameObject& o) {
     o.SetLayer(Engine::kIgnoreRaycastLayer);
     o.AddComponent<Engine::BoxCollider>()->SetSize(vec3(0.15f));
@@ -53,7 +53,7 @@ Engine::TemplateRef BulletTemplate(const Ref<CreateParticles>& explosions) {
     rb->SetUseGravity(false);
     auto bullet = o.AddComponent<WeaponSystem::Bullet>();
     bullet->explodeEvents.AddListener([fx](vec3 at) {
-      if (auto e = fx.lock(); e && e->IsAlive()) e->Create(at);
+      if (fx) fx->Create(at);
     });
     auto timer = o.AddComponent<DestroyAfterTime>();
     timer->minTime = timer->maxTime = 4.0f;  // a shot into the sky does not live for ever

@@ -31,10 +31,8 @@ Engine::TemplateRef ItemTemplate() {
     icon->Set(vec2(0.5f), vec2(0.5f), vec2(0.5f), vec2(72));
     auto item = o.AddComponent<UI::ItemButton>();
     item->iconImage = HudPicture(*icon, vec4(1), false);
-    // Weakly: the button and the entry live on the same object.
-    std::weak_ptr<UI::ItemButton> weak = item.Shared();
-    button->onClick.AddListener([weak] {
-      if (auto entry = weak.lock(); entry && entry->IsAlive()) entry->ButtonClick();
+    button->onClick.AddListener([item] {
+      if (item) item->ButtonClick();
     });
   };
   return t;
@@ -103,10 +101,8 @@ InventoryParts BuildInventory(Engine::Scene& scene, const Ref<BuildSystem::Build
   HudCaption(scene, close.Get(), "X", 20);
   auto closeButton = close->gameObject().AddComponent<Engine::Button>();
   Ref<Engine::GameObject> panelObject = panel->gameObject().Self();
-  // Weakly: the close button is the panel's own child.
-  std::weak_ptr<Engine::GameObject> weakPanel = panelObject.Shared();
-  auto showPanel = [weakPanel](bool shown) {
-    if (auto p = weakPanel.lock(); p && p->IsAlive()) p->SetActive(shown);
+  auto showPanel = [panelObject](bool shown) {
+    if (panelObject) panelObject->SetActive(shown);
   };
   closeButton->onClick.AddListener([showPanel] { showPanel(false); });
   panel->gameObject().SetActive(false);

@@ -14,10 +14,6 @@ void CreateParticles::Start() {
   if (!pos) pos = gameObject().Self();
 }
 
-void CreateParticles::ReleaseReferences() {
-  pos.Reset();
-  parent.Reset();
-}
 
 vec3 CreateParticles::PosPosition() const {
   return pos ? pos->transform().position() : transform().position();

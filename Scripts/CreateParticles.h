@@ -43,7 +43,6 @@ class CreateParticles : public Engine::Component {
 
  protected:
   void Start() override;
-  void ReleaseReferences() override;
 
  private:
   friend struct CreateParticlesAccess;  // tests start each run afresh

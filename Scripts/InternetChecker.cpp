@@ -9,11 +9,6 @@ bool InternetChecker::isInternetAvailable = false;
 
 void InternetChecker::Awake() { Instance = Self<InternetChecker>(); }
 
-void InternetChecker::ReleaseReferences() {
-  // The scene is going: nothing of it may outlive it, this watcher included.
-  noInternetPanel.Reset();
-  if (Instance.Is(this)) Instance.Reset();
-}
 
 void InternetChecker::Update() {
   if (Engine::Reachability::Current() != Engine::NetworkReachability::NotReachable) {

@@ -24,7 +24,6 @@ class InternetChecker : public Engine::Component {
  protected:
   void Awake() override;
   void Update() override;
-  void ReleaseReferences() override;
 
  private:
   friend struct Quarrystead::InternetCheckerAccess;  // tests start from a fresh run

@@ -25,7 +25,6 @@ class WeaponSway : public Engine::Component {
  protected:
   void Start() override;
   void Update() override;
-  void ReleaseReferences() override { playerController.Reset(); }
 
  private:
   Engine::vec2 SwayInput();

@@ -92,7 +92,7 @@ TEST_F(AudioSceneTest, DestroyingOrDisablingTheSourceSilencesIt) {
     EXPECT_GT(HeardAfterAFrame(), 0.4f);
     c.end(scene, *source);
     EXPECT_EQ(HeardAfterAFrame(), 0.0f);
-    EXPECT_FALSE(source->isPlaying());
+    EXPECT_TRUE(!source || !source->isPlaying());
     EXPECT_EQ(scene.audio().playingCount(), 0);
   }
 }

@@ -6,6 +6,7 @@
 using namespace Quarrystead::BuildSystem;
 using Engine::vec3;
 using Testing::BlockWorld;
+using Testing::Ids;
 using Testing::Members;
 
 TEST(BlockGraph, StartUpSearchLinksOnlyTheNewBlockToAllSixSides) {
@@ -16,7 +17,7 @@ TEST(BlockGraph, StartUpSearchLinksOnlyTheNewBlockToAllSixSides) {
   auto centre = w.Spawn(vec3(0, 3, 0));
   w.Step(1);
   EXPECT_EQ(centre->neighboringBlocks.size(), 6u);
-  for (auto& b : around) EXPECT_FALSE(b->neighboringBlocks.Contains(centre.Get()));
+  for (auto& b : around) EXPECT_FALSE(b->neighboringBlocks.Contains(centre));
 }
 
 TEST(BlockGraph, StructureIsRecordedOneFrameAfterStart) {
@@ -27,9 +28,9 @@ TEST(BlockGraph, StructureIsRecordedOneFrameAfterStart) {
   w.Step(1);  // started: neighbours found, nothing recorded yet
   EXPECT_TRUE(a->allBlocksInStructure.empty());
   w.Step(1);
-  EXPECT_EQ(Members(lone), (std::set<const Block*>{lone.Get()}));
-  EXPECT_EQ(Members(a), (std::set<const Block*>{a.Get(), b.Get()}));
-  EXPECT_EQ(Members(b), (std::set<const Block*>{a.Get(), b.Get()}));
+  EXPECT_EQ(Members(lone), (Ids{lone.Identity()}));
+  EXPECT_EQ(Members(a), (Ids{a.Identity(), b.Identity()}));
+  EXPECT_EQ(Members(b), (Ids{a.Identity(), b.Identity()}));
 }
 
 TEST(BlockGraph, FirstLinkOfAnUnrecordedBlockChangesNoStructure) {
@@ -39,7 +40,7 @@ TEST(BlockGraph, FirstLinkOfAnUnrecordedBlockChangesNoStructure) {
   auto fresh = w.Spawn(vec3(0, 1, 1));  // not started, nothing recorded
   fresh->AddNeighbor(a);
   EXPECT_TRUE(fresh->allBlocksInStructure.empty());
-  EXPECT_EQ(Members(a), (std::set<const Block*>{a.Get()}));
+  EXPECT_EQ(Members(a), (Ids{a.Identity()}));
 }
 
 TEST(BlockGraph, JoiningTwoStructuresTeachesOnlyTheLaterOneTheUnion) {
@@ -50,8 +51,8 @@ TEST(BlockGraph, JoiningTwoStructuresTeachesOnlyTheLaterOneTheUnion) {
   w.Step(2);
   // The new block at z = 1 links forward (to B) before back (to A).
   auto joint = w.Place(vec3(0, 1, 1));
-  const std::set<const Block*> all = {a1.Get(), a2.Get(), b1.Get(), b2.Get(), joint.Get()};
-  const std::set<const Block*> bPlusJoint = {b1.Get(), b2.Get(), joint.Get()};
+  const Ids all = {a1.Identity(), a2.Identity(), b1.Identity(), b2.Identity(), joint.Identity()};
+  const Ids bPlusJoint = {b1.Identity(), b2.Identity(), joint.Identity()};
   EXPECT_EQ(Members(a1), all);
   EXPECT_EQ(Members(a2), all);
   EXPECT_EQ(Members(b1), bPlusJoint);
@@ -65,9 +66,9 @@ TEST(BlockGraph, EveryBlockOwnsItsStructureSet) {
   BlockWorld w;
   auto a = w.Place(vec3(0, 1, 0)), b = w.Place(vec3(1, 1, 0));
   w.Step(2);
-  a->allBlocksInStructure.Remove(a.Get());
-  EXPECT_EQ(Members(a), (std::set<const Block*>{b.Get()}));
-  EXPECT_EQ(Members(b), (std::set<const Block*>{a.Get(), b.Get()}));
+  a->allBlocksInStructure.Remove(a->record().get());
+  EXPECT_EQ(Members(a), (Ids{b.Identity()}));
+  EXPECT_EQ(Members(b), (Ids{a.Identity(), b.Identity()}));
 }
 
 TEST(BlockGraph, WalkOverARingReturnsEachBlockOnce) {
@@ -87,12 +88,12 @@ TEST(BlockGraph, BreakingLeavesTheBlockInOtherStructureSets) {
   auto a = w.Place(vec3(0, 1, 0)), b = w.Place(vec3(1, 1, 0)), c = w.Place(vec3(2, 1, 0));
   w.Step(2);
   b->BreakBlock(false);
-  EXPECT_FALSE(a->neighboringBlocks.Contains(b.Get()));
-  EXPECT_FALSE(c->neighboringBlocks.Contains(b.Get()));
-  EXPECT_TRUE(a->allBlocksInStructure.Contains(b.Get()));
-  EXPECT_TRUE(c->allBlocksInStructure.Contains(b.Get()));
-  EXPECT_FALSE(b->allBlocksInStructure.Contains(b.Get()));
+  EXPECT_FALSE(a->neighboringBlocks.Contains(b));
+  EXPECT_FALSE(c->neighboringBlocks.Contains(b));
+  EXPECT_TRUE(a->allBlocksInStructure.Contains(b));
+  EXPECT_TRUE(c->allBlocksInStructure.Contains(b));
+  EXPECT_FALSE(b->allBlocksInStructure.Contains(b));
   w.Step(2);  // removed; references stay, and count as destroyed
   EXPECT_FALSE(b);
-  EXPECT_TRUE(a->allBlocksInStructure.Contains(b.Get()));
+  EXPECT_TRUE(a->allBlocksInStructure.Contains(b));
 }

@@ -110,14 +110,14 @@ TEST(BuildManager, AfterABreakTheFingerMaySlideAnyDistanceToTheNextBlock) {
   ASSERT_GT(glm::distance(from, to), 150.0f);
   b.script->PressFinger(b.next(), 0, from);
   b.Step(64);
-  ASSERT_TRUE(first->isBroken());
+  ASSERT_TRUE(!first || first->isBroken()) << "broken (and maybe already removed)";
   b.script->MoveFinger(b.next(), 0, to);
   b.Step(2);
   EXPECT_TRUE(b.m->aimedBlock().Is(&second->gameObject()));
   b.Step(58);
   EXPECT_TRUE(second->canBuild);  // its own second starts when it is first aimed
   b.Step(3);
-  EXPECT_TRUE(second->isBroken());
+  EXPECT_TRUE(!second || second->isBroken()) << "broken (and maybe already removed)";
 }
 
 TEST(BuildManager, SlidingOffTheBlockEndsTheHold) {
@@ -168,7 +168,7 @@ TEST(BuildManager, PastFiftyPixelsTheAimFreezesButTheHoldGoesOn) {
   EXPECT_EQ(b.Outlines(), 1u);
   EXPECT_TRUE(b.m->aimedBlock().Is(&block->gameObject()));
   b.Step(45);
-  EXPECT_TRUE(block->isBroken());
+  EXPECT_TRUE(!block || block->isBroken()) << "broken (and maybe already removed)";
 }
 
 TEST(BuildManager, ATouchOverAControlDoesNothing) {

@@ -87,10 +87,10 @@ TEST(Bullet, TheBlastBreaksEveryBlockReachingIntoItAndNothingElse) {
   EXPECT_FALSE(b.ghost->isBroken()) << "a trigger is no block to break";
   EXPECT_FALSE(b.loose->GetComponent<Engine::Rigidbody>()->isKinematic());
   b.w.Step(3);
-  for (auto& block : b.inside) EXPECT_TRUE(block->gameObject().IsAlive()) << "removed 1 to 3 seconds later";
+  for (auto& block : b.inside) EXPECT_TRUE(block) << "removed 1 to 3 seconds later";
   b.w.Step(185);
-  for (auto& block : b.inside) EXPECT_FALSE(block->gameObject().IsAlive());
-  EXPECT_TRUE(b.outside->gameObject().IsAlive());
+  for (auto& block : b.inside) EXPECT_FALSE(block);
+  EXPECT_TRUE(b.outside);
 }
 
 TEST(Bullet, TheBlastPushesBrokenBlocksAwayFromItsCentreAfterBreakingThem) {
@@ -140,7 +140,7 @@ TEST(Bullet, ItExplodesOnItsFirstContactAndVanishes) {
     bullet->GetComponent<Bullet>()->explodeEvents.AddListener([&](vec3 at) { blasts.push_back(at); });
     Engine::LogCapture log;
     w.Step(30);
-    EXPECT_FALSE(bullet->IsAlive());
+    EXPECT_FALSE(bullet);
     ASSERT_EQ(blasts.size(), 1u) << "one explosion, on the first contact";
     // Falling steeply, it meets the ground within a physics step or two of where its path does.
     EXPECT_NEAR(blasts[0].z, c.blockAhead ? 4.4f : 0.5f, c.blockAhead ? 0.35f : 0.7f) << "where it hit";

@@ -165,7 +165,7 @@ TEST(Collapse, ManagerHandBackLogsAndTimesTheRemoval) {
       EXPECT_LE(delay, 3.0f);
     }
     EXPECT_TRUE(w.manager->isBlockBreaking());
-    EXPECT_FALSE(w.manager->PlacedBlocks().Contains(&b->gameObject()));
+    EXPECT_FALSE(w.manager->PlacedBlocks().Contains(b->gameObject().Self()));
     int frames = 0;
     while (b && frames < 400) {
       w.Step(1);
@@ -179,14 +179,15 @@ TEST(Collapse, ManagerHandBackLogsAndTimesTheRemoval) {
 TEST(Collapse, ManagerAcceptsForeignBlocksAndIgnoresDestroyedOnes) {
   BlockWorld w;
   auto foreign = w.Spawn(vec3(0, 1, 0));  // not in the placed list
+  const auto foreignObject = foreign->gameObject().Self();
   auto placed = w.Place(vec3(4, 1, 0));
   w.Step(2);
-  w.manager->DestroyBlock(foreign->gameObject().Self(), false);
+  w.manager->DestroyBlock(foreignObject, false);
   EXPECT_EQ(w.manager->PlacedBlocks().size(), 1u);
   w.Step(2);
   EXPECT_FALSE(foreign);
   Engine::LogCapture log;
-  w.manager->DestroyBlock(foreign->gameObject().Self(), false);
+  w.manager->DestroyBlock(foreignObject, false);
   EXPECT_TRUE(log.Lines().empty());
   EXPECT_TRUE(placed);
 }
@@ -208,7 +209,7 @@ TEST(Collapse, EveryBreakIsToldWhereTheBlockStood) {
   w.Step(2);
   std::vector<vec3> told;
   for (auto& b : {bottom, top}) b->breakEvents.AddListener([&told](vec3 at) { told.push_back(at); });
-  bottom->BreakBlock(false);
+  bottom->BreakBlock(true);  // removed 1 to 3 seconds later
   w.Step(1);  // the top fails its test in this frame
   bottom->BreakBlock(false);  // already broken: nothing
   EXPECT_EQ(told, (std::vector<vec3>{vec3(0, 1, 0), vec3(0, 2, 0)}));

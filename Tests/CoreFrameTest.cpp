@@ -92,7 +92,7 @@ TEST_F(CoreTest, InactiveObjectDefersAwakeUntilActivated) {
   EXPECT_EQ(trace, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
 }
 
-TEST_F(CoreTest, DestructionTakesEffectAtTheEndOfTheFrameAndRefsStayReadable) {
+TEST_F(CoreTest, DestructionTakesEffectAtTheEndOfTheFrameAndHandlesTestFalse) {
   auto o = scene.CreateGameObject("doomed");
   auto r = o->AddComponent<Recorder>();
   scene.Step(1);
@@ -111,8 +111,13 @@ TEST_F(CoreTest, DestructionTakesEffectAtTheEndOfTheFrameAndRefsStayReadable) {
   EXPECT_TRUE(k->sawAliveAfterDestroy);
   EXPECT_FALSE(o);
   EXPECT_FALSE(r);
-  EXPECT_EQ(o->name(), "doomed");  // still readable
+  EXPECT_FALSE(o.IsNull());  // still names what it named
   EXPECT_EQ(trace.back(), "r.OnDestroy");
+  EXPECT_EQ(scene.ObjectCount(), 1u);
+  EXPECT_EQ(scene.ComponentCount(), 1u);
+  // The object is freed: reading through the handle stops the program.
+  EXPECT_DEATH((void)o->name(), "destroyed");
+  EXPECT_DEATH((void)r->enabled(), "destroyed");
 }
 
 TEST_F(CoreTest, DelayedDestroyFollowsGameTimeAndStandsStillAtTimeScaleZero) {

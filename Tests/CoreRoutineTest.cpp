@@ -122,7 +122,10 @@ TEST_F(RoutineTest, RoutinesEndWhenTheirObjectIsDeactivatedOrDestroyed) {
     if (!c.destroy) o->SetActive(true);  // reactivation does not bring it back
     s.Step(3);
     EXPECT_FALSE(r.IsRunning());
-    EXPECT_LE(h->log.size(), 2u);
+    if (c.destroy)
+      EXPECT_FALSE(h);  // freed: a resume now would write into freed memory
+    else
+      EXPECT_LE(h->log.size(), 2u);
   }
 }
 

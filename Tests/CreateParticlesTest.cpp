@@ -143,7 +143,7 @@ TEST(CreateParticles, BurstsGoAfterTheirRunTimeOrAtFiveSeconds) {
     auto burst = w.scene.Find("Burst");
     ASSERT_TRUE(burst);
     int frames = 0;
-    while (burst->IsAlive() && frames < 600) {
+    while (burst && frames < 600) {
       w.Step(1);
       ++frames;
     }

@@ -27,7 +27,6 @@ constexpr float kExact = 1e-4f;
 struct ContactLog : Component {
   std::vector<Collision> hits;
   void OnCollisionEnter(const Collision& c) override { hits.push_back(c); }
-  void ReleaseReferences() override { hits.clear(); }  // the hits refer to each other's objects
 };
 
 void ExpectNear(vec3 a, vec3 b, float tol, const std::string& what) {
@@ -540,7 +539,7 @@ TEST_F(PhysicsTest, DestroyedOrDeactivatedColliderLeavesTheQueries) {
   EXPECT_EQ(physics().ColliderCount(), 0u);
 }
 
-TEST(PhysicsLifetimeTest, SceneGoesFirstWhileRefsKeepCollidersAndBodiesReadable) {
+TEST(PhysicsLifetimeTest, SceneGoesFirstWhileHandlesToCollidersAndBodiesRemain) {
   Ref<BoxCollider> collider;
   Ref<Rigidbody> body;
   Ref<BoxCollider> destroyedEarlier;
@@ -560,13 +559,11 @@ TEST(PhysicsLifetimeTest, SceneGoesFirstWhileRefsKeepCollidersAndBodiesReadable)
   }
   EXPECT_FALSE(collider);
   EXPECT_FALSE(body);
-  EXPECT_LT(collider->transform().position().y, 3.0f);  // last pose is still readable
-  collider->SetTrigger(true);
-  collider->SetSize(vec3(2));
-  body->SetKinematic(true);
-  body->AddForce(vec3(1, 0, 0), ForceMode::Impulse);
-  EXPECT_FALSE(body->IsSleeping());
-  collider.Reset();  // the component destructors run with the world long gone
+  EXPECT_FALSE(destroyedEarlier);
+  // The components went with the scene; the handles only remember them.
+  EXPECT_DEATH(collider->SetTrigger(true), "destroyed");
+  EXPECT_FALSE(RefCast<Collider>(body));
+  collider.Reset();
   body.Reset();
   destroyedEarlier.Reset();
 }

@@ -46,8 +46,9 @@ class TwinRun {
     auto b = w_.Spawn(cell);
     const int id = g_.AddNode();
     real_.push_back(b);
+    records_.push_back(b->record());
     cells_.push_back(cell);
-    idOf_[b.Get()] = id;
+    idOf_[b.Identity()] = id;
     if (linked) {
       for (const vec3& d : Block::directions) {
         const int t = StandingAt(cell + d, id);
@@ -77,7 +78,7 @@ class TwinRun {
     for (const BlockRef& n : neighbours) {
       if (!n) continue;
       n->RemoveNeighbor(real_[size_t(id)]);
-      g_.RemoveNeighbor(idOf_.at(n.Get()), id);
+      g_.RemoveNeighbor(idOf_.at(n.Identity()), id);
     }
     real_[size_t(id)]->neighboringBlocks.Clear();
     g_.ClearNeighbors(id);
@@ -117,9 +118,13 @@ class TwinRun {
       const BlockRef& b = real_[i];
       auto& n = g_.node(int(i));
       const std::string who = "block " + std::to_string(i);
-      if (b->isBroken() != n.kill) out.push_back(who + ": broken differs");
-      if (b->canBuild != n.canBuild) out.push_back(who + ": canBuild differs");
-      if (Ids(b->neighboringBlocks) != n.neighbors.items()) out.push_back(who + ": neighbours differ");
+      // A removed block was broken for good (blocks leave only after breaking);
+      // its neighbour set is read from its graph record.
+      const bool broken = b ? b->isBroken() : true;
+      const bool canBuild = b ? b->canBuild : false;
+      if (broken != n.kill) out.push_back(who + ": broken differs");
+      if (canBuild != n.canBuild) out.push_back(who + ": canBuild differs");
+      if (Ids(records_[i]->neighbors) != n.neighbors.items()) out.push_back(who + ": neighbours differ");
       if (b && Ids(b->allBlocksInStructure) != n.structure.items())
         out.push_back(who + ": structure differs");
     }
@@ -134,7 +139,7 @@ class TwinRun {
       if (!w_.scene.physics().Raycast(real_[size_t(id)]->transform().position(), d, &hit, 1.0f))
         continue;
       if (auto other = hit.collider->gameObject().GetComponent<Block>())
-        hits.push_back(idOf_.at(other.Get()));
+        hits.push_back(idOf_.at(other.Identity()));
     }
     return hits;
   }
@@ -146,7 +151,7 @@ class TwinRun {
   template <class Set>
   std::vector<int> Ids(const Set& s) const {
     std::vector<int> out;
-    auto add = [&](const BlockRef& r) { out.push_back(idOf_.at(r.Get())); };
+    auto add = [&](const BlockRef& r) { out.push_back(idOf_.at(r.Identity())); };
     if constexpr (std::is_same_v<Set, Quarrystead::BuildSystem::NeighborSet>)
       for (const BlockRef& r : s) add(r);
     else
@@ -157,8 +162,9 @@ class TwinRun {
   Testing::BlockWorld w_;
   Testing::LiteralBlockGraph g_;
   std::vector<BlockRef> real_;
+  std::vector<Quarrystead::BuildSystem::BlockRecordRef> records_;
   std::vector<vec3> cells_;
-  std::map<const Block*, int> idOf_;
+  std::map<const void*, int> idOf_;
   std::vector<int> toStart_, toRecord_, recordNow_;
 };
 
@@ -192,7 +198,7 @@ TEST(StructureOracle, RandomBuildsAndBreaksMatchTheLiteralRules) {
         const auto& ns = run.real(a)->neighboringBlocks;
         const BlockRef target = *(ns.begin() + pick(int(ns.size())));
         for (int id = 0;; ++id)
-          if (run.real(id).Get() == target.Get()) {
+          if (run.real(id) == target) {
             run.Unlink(a, id);
             break;
           }

@@ -177,5 +177,5 @@ TEST(Weapon, ATowerShotAtItsBaseComesDownAndIsGoneAfterwards) {
   }
   EXPECT_EQ(w.b.m->PlacedBlocks().size(), 0u);
   w.Step(180);
-  for (auto& b : tower) EXPECT_FALSE(b->gameObject().IsAlive());
+  for (auto& b : tower) EXPECT_FALSE(b);
 }

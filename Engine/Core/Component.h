@@ -13,12 +13,10 @@ class Transform;
 struct Time;
 struct Collision;
 
-class Component {
+class Component : public Referable {
  public:
   Component() = default;
   virtual ~Component() = default;
-  Component(const Component&) = delete;
-  Component& operator=(const Component&) = delete;
 
   GameObject& gameObject() const { return *gameObject_; }
   Transform& transform() const;
@@ -32,7 +30,7 @@ class Component {
   // Neither this component nor its object has been destroyed.
   bool IsAlive() const;
 
-  // A reference to this component (keeps it readable after destruction).
+  // A handle to this component.
   template <class T = Component>
   Ref<T> Self() const;
   template <class T>
@@ -61,9 +59,6 @@ class Component {
   virtual void OnTransformChanged() {}
   // The object's layer changed (colliders refilter).
   virtual void OnLayerChanged() {}
-  // The scene is going away: drop references to other objects that nothing can
-  // read any more, so reference cycles between destroyed objects are freed.
-  virtual void ReleaseReferences() {}
 
   // Asks for OnTransformChanged calls (colliders, audio sources).
   void ListenToTransform();
@@ -90,8 +85,7 @@ namespace Engine {
 
 template <class T>
 Ref<T> Component::Self() const {
-  auto obj = gameObject_->shared_from_this();
-  return Ref<T>(std::shared_ptr<T>(obj, const_cast<T*>(static_cast<const T*>(this))));
+  return Ref<T>(const_cast<T*>(static_cast<const T*>(this)), lifeline());
 }
 
 template <class T>

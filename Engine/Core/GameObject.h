@@ -1,5 +1,5 @@
 // A scene object: name, tag, layer, active flag, a transform, and the components
-// it owns. Created and destroyed only through its Scene.
+// it owns. Created and destroyed only through its Scene, which owns it.
 #pragma once
 
 #include "Engine/Core/Ref.h"
@@ -14,7 +14,7 @@ namespace Engine {
 class Component;
 class Scene;
 
-class GameObject : public std::enable_shared_from_this<GameObject> {
+class GameObject : public Referable {
  public:
   GameObject(Scene& scene, std::string name);
   ~GameObject();
@@ -39,7 +39,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
 
   // Not destroyed (destruction takes effect at the end of the frame it was asked in).
   bool IsAlive() const { return !destroyed_; }
-  Ref<GameObject> Self() { return Ref<GameObject>(shared_from_this()); }
+  Ref<GameObject> Self() const { return Ref<GameObject>(const_cast<GameObject*>(this), lifeline()); }
   void DontDestroyOnLoad() { survivesSceneChange_ = true; }
   bool survivesSceneChange() const { return survivesSceneChange_; }
 
@@ -92,8 +92,8 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
 
 template <class T>
 Ref<T> GameObject::RefTo(Component* c) const {
-  auto self = std::const_pointer_cast<GameObject>(shared_from_this());
-  return Ref<T>(std::shared_ptr<T>(self, static_cast<T*>(c)));
+  T* t = static_cast<T*>(c);
+  return Ref<T>(t, t->lifeline());
 }
 
 template <class T>

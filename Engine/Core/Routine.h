@@ -5,6 +5,8 @@
 // value; keep capturing lambdas out of co_await expressions (g++ 12 mishandles them).
 #pragma once
 
+#include "Engine/Core/Ref.h"
+
 #include <coroutine>
 #include <functional>
 #include <memory>
@@ -35,7 +37,7 @@ enum class WaitKind { None, NextFrame, GameSeconds, RealSeconds, Until, EndOfFra
 
 struct RoutineState {
   std::coroutine_handle<> handle;
-  Component* owner = nullptr;
+  Ref<Component> owner;
   unsigned ownerEpoch = 0;
   WaitKind wait = WaitKind::None;
   double until = 0.0;

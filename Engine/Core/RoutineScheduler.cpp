@@ -16,7 +16,7 @@ std::shared_ptr<RoutineState> RoutineScheduler::Start(Component& owner, Routine 
   if (!h) return nullptr;
   auto s = std::make_shared<RoutineState>();
   s->handle = h;
-  s->owner = &owner;
+  s->owner = owner.Self();
   s->ownerEpoch = owner.gameObject().activationEpoch();
   h.promise().scheduler = this;
   h.promise().state = s;
@@ -61,8 +61,8 @@ void RoutineScheduler::ReleaseParent(RoutineState& s) {
 }
 
 bool RoutineScheduler::OwnerGone(const RoutineState& s) const {
-  const Component& c = *s.owner;
-  return !c.IsAlive() || c.gameObject().activationEpoch() != s.ownerEpoch;
+  // The handle tests false once the owner is destroyed, freed or not.
+  return !s.owner || s.owner->gameObject().activationEpoch() != s.ownerEpoch;
 }
 
 bool RoutineScheduler::Due(const RoutineState& s) const {
@@ -125,7 +125,7 @@ void RoutineScheduler::Collect() {
 
 void RoutineScheduler::StopAllOf(const Component& owner) {
   for (auto& s : routines_)
-    if (s->owner == &owner) s->stopped = true;
+    if (s->owner.Is(&owner)) s->stopped = true;
 }
 
 void RoutineScheduler::StopAll() {

@@ -19,33 +19,38 @@ Scene::Scene()
 
 Scene::~Scene() {
   routines_.StopAll();
-  // Break reference cycles between objects (destroyed or not) before letting go.
-  auto releaseAll = [](GameObject& o) {
-    for (auto& c : o.components_) c->ReleaseReferences();
-  };
-  for (auto& o : objects_) releaseAll(*o);
-  for (auto& w : graveyard_)
-    if (auto o = w.lock()) releaseAll(*o);
-  // Anything still referenced from outside now counts as destroyed.
-  for (auto& o : objects_) {
-    o->destroyed_ = true;
-    for (auto& c : o->components_) c->destroyed_ = true;
-  }
+  // Every handle tests false before anything is freed, so no destructor reads
+  // an object that is half gone.
+  EndEveryLife();
+  dying_.clear();
   objects_.clear();
-  graveyard_.clear();
+  while (!extensions_.empty()) extensions_.pop_back();
   physics_.reset();
+}
+
+void Scene::EndEveryLife() {
+  for (auto* list : {&objects_, &dying_})
+    for (auto& o : *list) {
+      o->destroyed_ = true;
+      o->EndLife();
+      for (auto& c : o->components_) {
+        c->destroyed_ = true;
+        c->EndLife();
+      }
+    }
 }
 
 // ---------------------------------------------------------------- objects
 
 Ref<GameObject> Scene::NewObject(const std::string& name) {
-  auto o = std::make_shared<GameObject>(*this, name);
+  auto owned = std::make_unique<GameObject>(*this, name);
+  GameObject* o = owned.get();
   o->sceneIndex_ = objects_.size();
-  objects_.push_back(o);
+  objects_.push_back(std::move(owned));
   auto& list = byTag_[o->tag_];
   o->tagIndex_ = list.size();
-  list.push_back(o.get());
-  return Ref<GameObject>(o);
+  list.push_back(o);
+  return o->Self();
 }
 
 Ref<GameObject> Scene::CreateGameObject(const std::string& name, Transform* parent) {
@@ -93,7 +98,7 @@ Ref<GameObject> Scene::Instantiate(const Template& t, Transform* parent) {
 void Scene::Destroy(GameObject& o, float delay) {
   if (o.destroyed_) return;
   if (delay > 0.0f) {
-    timedDestroys_.push_back({o.weak_from_this(), time_.time + delay});
+    timedDestroys_.push_back({o.Self(), time_.time + delay});
     return;
   }
   if (o.destroyQueued_) return;
@@ -127,7 +132,7 @@ Ref<GameObject> Scene::FindWithTag(const std::string& tag) const {
 
 Ref<GameObject> Scene::Find(const std::string& name) const {
   for (auto& o : objects_)
-    if (o->name_ == name && o->activeInHierarchy_) return Ref<GameObject>(o);
+    if (o->name_ == name && o->activeInHierarchy_) return o->Self();
   return nullptr;
 }
 
@@ -294,12 +299,11 @@ void Scene::RunUpdates(bool late) {
 void Scene::RunTimedDestroys() {
   if (timedDestroys_.empty()) return;
   std::vector<TimedDestroy> keep;
-  std::vector<std::shared_ptr<GameObject>> due;
+  std::vector<Ref<GameObject>> due;
   for (auto& t : timedDestroys_) {
-    auto o = t.object.lock();
-    if (!o || o->destroyed_) continue;
+    if (!t.object) continue;
     if (time_.time + 1e-6 >= t.at)
-      due.push_back(o);
+      due.push_back(t.object);
     else
       keep.push_back(t);
   }
@@ -310,11 +314,16 @@ void Scene::RunTimedDestroys() {
 void Scene::RunDestroyQueue() {
   if (destroyQueue_.empty() && componentDestroyQueue_.empty()) return;
   // OnDestroy may ask for more destruction; that joins this pass.
-  for (std::size_t i = 0; i < destroyQueue_.size(); ++i) DestroyNow(*destroyQueue_[i]);
-  for (std::size_t i = 0; i < componentDestroyQueue_.size(); ++i)
-    DestroyComponentNow(*componentDestroyQueue_[i]);
-  destroyQueue_.clear();
-  componentDestroyQueue_.clear();
+  while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
+    for (std::size_t i = 0; i < destroyQueue_.size(); ++i) DestroyNow(*destroyQueue_[i]);
+    destroyQueue_.clear();
+    for (std::size_t i = 0; i < componentDestroyQueue_.size(); ++i)
+      DestroyComponentNow(*componentDestroyQueue_[i]);
+    // Components destroyed on their own are freed from the objects that stay.
+    for (Component* c : componentDestroyQueue_)
+      if (!c->gameObject_->destroyed_) trimmed_.push_back(c->gameObject_);
+    componentDestroyQueue_.clear();
+  }
   CollectDestroyed();
 }
 
@@ -326,6 +335,7 @@ void Scene::DestroyComponentNow(Component& c) {
   }
   if (c.awoken_) c.OnDestroy();
   c.destroyed_ = true;
+  c.EndLife();
   componentsDirty_ = true;
 }
 
@@ -335,6 +345,7 @@ void Scene::DestroyNow(GameObject& o, bool root) {
   for (Transform* child : children) DestroyNow(child->gameObject(), false);
   for (std::size_t i = 0; i < o.components_.size(); ++i) DestroyComponentNow(*o.components_[i]);
   o.destroyed_ = true;
+  o.EndLife();
   if (o.activeInHierarchy_) {
     o.activeInHierarchy_ = false;
     ++o.activationEpoch_;
@@ -350,15 +361,14 @@ void Scene::DestroyNow(GameObject& o, bool root) {
 }
 
 void Scene::Release(GameObject& o) {
-  // The scene lets go; Refs held elsewhere keep the memory readable.
+  // Out of the live list now; freed with the rest at the end of the frame.
   const std::size_t i = o.sceneIndex_;
-  std::shared_ptr<GameObject> mine = std::move(objects_[i]);
+  std::unique_ptr<GameObject> mine = std::move(objects_[i]);
   if (i + 1 != objects_.size()) {
     objects_[i] = std::move(objects_.back());
     objects_[i]->sceneIndex_ = i;
   }
   objects_.pop_back();
-  graveyard_.push_back(mine);
   dying_.push_back(std::move(mine));
   componentsDirty_ = true;
 }
@@ -373,14 +383,25 @@ void Scene::CollectDestroyed() {
       list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
     componentsDirty_ = false;
   }
-  dying_.clear();
-  // Forget graveyard entries nobody references any more, now and then.
-  if (graveyard_.size() > 2 * graveyardKept_ + 1024) {
-    graveyard_.erase(std::remove_if(graveyard_.begin(), graveyard_.end(),
-                                    [](const std::weak_ptr<GameObject>& w) { return w.expired(); }),
-                     graveyard_.end());
-    graveyardKept_ = graveyard_.size();
-  }
+  // Nothing lists them any more: free them (handles only test false).
+  FreeDestroyedComponents();
+  std::vector<std::unique_ptr<GameObject>> dead;
+  dead.swap(dying_);
+  dead.clear();
+}
+
+void Scene::FreeDestroyedComponents() {
+  std::vector<GameObject*> objects;
+  objects.swap(trimmed_);
+  for (GameObject* o : objects)
+    std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
+}
+
+std::size_t Scene::ComponentCount() const {
+  std::size_t n = 0;
+  for (auto& o : objects_)
+    for (auto& c : o->components_) n += c->destroyed_ ? 0 : 1;
+  return n;
 }
 
 void Scene::DoLoadScene() {

@@ -48,6 +48,13 @@ class Scene {
   // Every live component of type T, in creation order of their objects.
   template <class T>
   std::vector<Ref<T>> FindObjectsOfType() const;
+  // Live components of every object (destroyed ones are freed at the end of the frame).
+  std::size_t ComponentCount() const;
+
+  // Per-scene state of the game's own (one of each type), made on first use and
+  // destroyed with the scene, after every object.
+  template <class T>
+  T& Extension();
 
   // Replaces the world at the end of the frame: every object not marked to survive
   // is destroyed, then `build` populates the new scene.
@@ -100,6 +107,8 @@ class Scene {
   void CollectDestroyed();
   void DoLoadScene();
   void Release(GameObject& o);
+  void FreeDestroyedComponents();
+  void EndEveryLife();
   void RemoveFromTagList(GameObject& o, const std::string& tag);
   Ref<GameObject> NewObject(const std::string& name);
   Ref<GameObject> Build(const Template& t);
@@ -109,7 +118,8 @@ class Scene {
   std::unique_ptr<PhysicsWorld> physics_;
   RoutineScheduler routines_;
 
-  std::vector<std::shared_ptr<GameObject>> objects_;
+  // The owner of every object; an object's components are owned by the object.
+  std::vector<std::unique_ptr<GameObject>> objects_;
   std::unordered_map<std::string, std::vector<GameObject*>> byTag_;
   // Components in creation order; null where one was destroyed (compacted later).
   std::vector<Component*> components_;
@@ -120,16 +130,20 @@ class Scene {
   std::vector<Component*> deferredWake_;
   std::vector<GameObject*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
+  // Objects that keep going without some of their components, trimmed at the end of the frame.
+  std::vector<GameObject*> trimmed_;
   struct TimedDestroy {
-    std::weak_ptr<GameObject> object;
+    Ref<GameObject> object;
     double at;
   };
   std::vector<TimedDestroy> timedDestroys_;
-  // Destroyed objects that may still be referenced, for the final release.
-  std::vector<std::weak_ptr<GameObject>> graveyard_;
-  std::size_t graveyardKept_ = 0;
-  // Objects destroyed this frame, released once their routines are gone.
-  std::vector<std::shared_ptr<GameObject>> dying_;
+  // Objects destroyed this frame, freed once their routines are gone.
+  std::vector<std::unique_ptr<GameObject>> dying_;
+  struct ExtensionSlot {
+    const void* type;
+    std::unique_ptr<void, void (*)(void*)> data;
+  };
+  std::vector<ExtensionSlot> extensions_;
   std::function<void(Scene&)> pendingLoad_;
   int buildDepth_ = 0;
   float physicsAccumulator_ = 0.0f;
@@ -142,6 +156,15 @@ class Scene {
 #include "Engine/Core/Component.h"
 
 namespace Engine {
+
+template <class T>
+T& Scene::Extension() {
+  static const char key = 0;
+  for (auto& e : extensions_)
+    if (e.type == &key) return *static_cast<T*>(e.data.get());
+  extensions_.push_back({&key, {new T(), [](void* p) { delete static_cast<T*>(p); }}});
+  return *static_cast<T*>(extensions_.back().data.get());
+}
 
 template <class T>
 std::vector<Ref<T>> Scene::FindObjectsOfType() const {

@@ -219,17 +219,16 @@ void EraseRecord(std::vector<std::unique_ptr<R>>& list, R* r) {
 
 // ---------------------------------------------------------------- hits
 
+// A hit on a collider destroyed since counts as none.
 Ref<GameObject> RaycastHit::gameObject() const {
-  if (collider.IsNull()) return nullptr;
+  if (!collider) return nullptr;
   return collider->gameObject().Self();
 }
 
-Transform* RaycastHit::transform() const {
-  return collider.IsNull() ? nullptr : &collider->transform();
-}
+Transform* RaycastHit::transform() const { return collider ? &collider->transform() : nullptr; }
 
 Ref<Rigidbody> RaycastHit::rigidbody() const {
-  return collider.IsNull() ? nullptr : collider->attachedRigidbody();
+  return collider ? collider->attachedRigidbody() : nullptr;
 }
 
 // ---------------------------------------------------------------- world

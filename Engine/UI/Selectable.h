@@ -47,8 +47,6 @@ class Selectable : public Component, public IPointerDownHandler, public IPointer
   void OnPointerUp(const PointerEventData& data) override;
 
  protected:
-  // The scene is going: the tint target may be on this very object.
-  void ReleaseReferences() override { targetGraphic.Reset(); }
   void OnEnable() override;
   void OnDisable() override;
   void Start() override;

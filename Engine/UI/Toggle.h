@@ -27,10 +27,6 @@ class Toggle : public Selectable, public IPointerClickHandler {
   void OnPointerClick(const PointerEventData& data) override;
 
  protected:
-  void ReleaseReferences() override {
-    Selectable::ReleaseReferences();
-    graphic.Reset();
-  }
   void Start() override;
 
  private:

@@ -20,8 +20,21 @@ using Engine::vec3;
 const std::array<vec3, 6> Block::directions = {
     vec3(0, 0, 1), vec3(0, 0, -1), vec3(-1, 0, 0), vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, -1, 0)};
 
-unsigned Block::walkEpoch_ = 0;
-Block::SharedWalks Block::sharedWalks_;
+// ---------------------------------------------------------------- record
+
+Block::Block()
+    : record_(new BlockRecord(BlockRef(this, lifeline()))), neighboringBlocks(record_->neighbors) {}
+
+Block::~Block() {
+  // Recorded sets may still name the block: the graph keeps its record for them.
+  allBlocksInStructure = StructureSet();
+  if (BlockGraph* graph = record_->graph) graph->Bury(std::move(record_));
+}
+
+BlockRecord& Block::Record() {
+  if (record_->graph == nullptr) BlockGraph::Of(scene()).Join(*record_);
+  return *record_;
+}
 
 // ---------------------------------------------------------------- start-up
 
@@ -54,60 +67,26 @@ void Block::FindNeighbors() {
 // ---------------------------------------------------------------- links
 
 void Block::AddNeighbor(const BlockRef& block) {
-  if (!block || !neighboringBlocks.Add(block)) return;
+  if (!block) return;
+  BlockRecord& self = Record();
+  if (!self.neighbors.Add(&block->Record())) return;
   UpdateAllBlocksInStructure();
 }
 
 void Block::RemoveNeighbor(const BlockRef& block) {
-  if (!block || !neighboringBlocks.Remove(block.Get())) return;
+  if (!block || !neighboringBlocks.Remove(block->record_.get())) return;
   UpdateAllBlocksInStructure();
 }
 
-Block::SharedWalks& Block::CurrentSharedWalks() {
-  SharedWalks& shared = sharedWalks_;
-  const std::uint64_t state = NeighborSet::Changes();
-  if (shared.linkState != state) {
-    shared.linkState = state;
-    shared.byMark.clear();
-  }
-  return shared;
-}
-
-StructureSet Block::GetAllBlocksInStructure() {
-  auto members = std::make_shared<StructureMembers>();
-  const unsigned mark = ++walkEpoch_;
-  static thread_local std::vector<Block*> stack;
-  stack.clear();
-  bool twoWay = true;
-  walkMark_ = mark;
-  members->blocks.push_back(Self<Block>());
-  stack.push_back(this);
-  while (!stack.empty()) {
-    Block* b = stack.back();
-    stack.pop_back();
-    // Destroyed and broken blocks are walked like any other; a broken one's
-    // neighbour set is empty, so it leads nowhere.
-    for (const BlockRef& n : b->neighboringBlocks) {
-      Block* nb = n.Get();
-      if (twoWay && !nb->neighboringBlocks.Contains(b)) twoWay = false;
-      if (nb->walkMark_ == mark) continue;
-      nb->walkMark_ = mark;
-      members->blocks.push_back(n);
-      stack.push_back(nb);
-    }
-  }
-  if (twoWay) CurrentSharedWalks().byMark[mark] = members;
-  return StructureSet(std::move(members));
-}
+StructureSet Block::GetAllBlocksInStructure() { return Graph().Walk(Record()); }
 
 void Block::FindAllBlocksInStructure() {
   if (!allBlocksInStructure.empty()) return;
   // Blocks that start together, or beside a structure just updated, would each
   // walk the same structure; the latest walk that reached this block serves
   // when it was two-way and nothing has been linked or unlinked since.
-  SharedWalks& shared = CurrentSharedWalks();
-  if (auto it = shared.byMark.find(walkMark_); it != shared.byMark.end()) {
-    allBlocksInStructure = StructureSet(it->second);
+  if (auto shared = Graph().SharedWalk(Record().walkMark)) {
+    allBlocksInStructure = StructureSet(std::move(shared));
     return;
   }
   allBlocksInStructure = GetAllBlocksInStructure();
@@ -131,11 +110,11 @@ void Block::UpdateAllBlocksInStructure() {
 
 void Block::RemoveBlockFromNeighbors() {
   for (const BlockRef& n : neighboringBlocks)
-    if (n) n->neighboringBlocks.Remove(this);
+    if (n) n->neighboringBlocks.Remove(record_.get());
   neighboringBlocks.Clear();
 }
 
-void Block::RemoveBlockFromStructure() { allBlocksInStructure.Remove(this); }
+void Block::RemoveBlockFromStructure() { allBlocksInStructure.Remove(record_.get()); }
 
 // ---------------------------------------------------------------- removal
 
@@ -148,18 +127,10 @@ Engine::Routine Block::DestroyAfterDelay(float delay) {
 
 void Block::OnDestroy() {
   // Nothing reads a destroyed block's structure set; letting it go frees the
-  // references it holds (the neighbour set stays for walks that reach it).
+  // records it names (the neighbour set stays in the record for walks that reach it).
   allBlocksInStructure = StructureSet();
 }
 
-void Block::ReleaseReferences() {
-  breakEvents.RemoveAllListeners();
-  neighboringBlocks.Clear();
-  allBlocksInStructure = StructureSet();
-  rb.Reset();
-  // Shared walks hold blocks too; none may outlive their scene.
-  sharedWalks_.byMark.clear();
-}
 
 // ---------------------------------------------------------------- breaking
 
@@ -232,7 +203,7 @@ bool Block::CheckBlockConditions() {
 bool Block::Supports() { return IsAlive() && HasNeighbors() && IsTouchingPlane(); }
 
 SupportKey Block::CurrentSupportKey() {
-  return {scene().physics().QueryVersion(), NeighborSet::Additions(), scene().tagVersion()};
+  return {scene().physics().QueryVersion(), Graph().additions(), scene().tagVersion()};
 }
 
 bool Block::StructureHasSupport() {
@@ -248,15 +219,17 @@ bool Block::StructureHasSupport() {
     m.supportKey = key;
     m.supportCursor = 0;
   }
-  const Block* removed = allBlocksInStructure.removed();
-  for (; m.supportCursor < m.blocks.size(); ++m.supportCursor) {
-    Block* b = m.blocks[m.supportCursor].Get();
-    if (!b->Supports()) continue;
-    if (b != removed) return true;
+  const BlockRecord* removed = allBlocksInStructure.removed();
+  // A member that is gone does not support.
+  auto supports = [](const BlockRecord* r) { return r->block && r->block->Supports(); };
+  for (; m.supportCursor < m.records.size(); ++m.supportCursor) {
+    const BlockRecord* r = m.records[m.supportCursor];
+    if (!supports(r)) continue;
+    if (r != removed) return true;
     // The one supporter is the member this copy left out: look further
     // without moving the shared cursor, which other copies still rely on.
-    for (std::size_t i = m.supportCursor + 1; i < m.blocks.size(); ++i)
-      if (m.blocks[i].Get()->Supports()) return true;
+    for (std::size_t i = m.supportCursor + 1; i < m.records.size(); ++i)
+      if (supports(m.records[i])) return true;
     return false;
   }
   return false;

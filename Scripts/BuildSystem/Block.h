@@ -7,18 +7,18 @@
 #include "Engine/Core/Event.h"
 #include "Engine/Math/Math.h"
 #include "Engine/Physics/Rigidbody.h"
-#include "Scripts/BuildSystem/BlockSets.h"
+#include "Scripts/BuildSystem/BlockGraph.h"
 #include "Scripts/SoundObject.h"
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 
 namespace Quarrystead::BuildSystem {
 
 class Block : public Engine::Component {
  public:
-  Block() = default;
+  Block();
+  ~Block() override;
 
   bool isTransparent = false;
   SoundObjectRef buildSound;
@@ -27,8 +27,17 @@ class Block : public Engine::Component {
   bool IsBuilt = false;
   // The block is standing; cleared for good when it breaks.
   bool canBuild = true;
-  NeighborSet neighboringBlocks;
+
+ private:
+  BlockRecordRef record_;  // first: the neighbour set lives in it
+
+ public:
+  // Kept in the block's graph record, where walks still read it once the block is gone.
+  NeighborSet& neighboringBlocks;
   StructureSet allBlocksInStructure;
+  // What the block graph keeps of this block; a holder keeps it (not the
+  // block) after the block is gone. Holders must not outlive the scene.
+  const BlockRecordRef& record() const { return record_; }
 
   // ---- links ----
   // Records `block` as a neighbour of this block only, then recomputes structures.
@@ -70,7 +79,6 @@ class Block : public Engine::Component {
   void Start() override;
   void Update() override;
   void OnDestroy() override;
-  void ReleaseReferences() override;
 
  private:
   void FindNeighbors();
@@ -84,6 +92,9 @@ class Block : public Engine::Component {
   bool StructureHasSupport();
   bool Supports();
   SupportKey CurrentSupportKey();
+  // The record, joined to the scene's graph.
+  BlockRecord& Record();
+  BlockGraph& Graph() { return *Record().graph; }
 
   Engine::Routine InitializeBlockStructure();
   Engine::Routine DestroyAfterDelay(float delay);
@@ -95,8 +106,7 @@ class Block : public Engine::Component {
   bool isCheckBlocksInFrame = false;
   bool neighborsChecked = false;
 
-  // Walk bookkeeping and the last ground-ray answer.
-  unsigned walkMark_ = 0;
+  // The last ground-ray answer.
   struct PlaneProbe {
     bool valid = false;
     bool touching = false;
@@ -104,19 +114,6 @@ class Block : public Engine::Component {
     std::uint64_t tags = 0;
     Engine::vec3 origin{0.0f};
   } planeProbe_;
-
-  // Two-way walks made since the last link change, by walk mark. Every member of
-  // such a walk reaches exactly its members, so a member that records its
-  // structure in the same link state shares the walk (and its order).
-  struct SharedWalks {
-    std::uint64_t linkState = ~std::uint64_t{0};
-    std::unordered_map<unsigned, std::shared_ptr<const StructureMembers>> byMark;
-  };
-  static SharedWalks& CurrentSharedWalks();
-
-  static unsigned walkEpoch_;
-  static SharedWalks sharedWalks_;
-
 };
 
 }  // namespace Quarrystead::BuildSystem

@@ -1,89 +1,152 @@
-// Set operations behind the block graph.
+// Set operations behind the block graph, and the counting of records.
 #include "Scripts/BuildSystem/BlockSets.h"
+
+#include "Scripts/BuildSystem/BlockGraph.h"
 
 #include <algorithm>
 
 namespace Quarrystead::BuildSystem {
 
-std::uint64_t NeighborSet::changes_ = 0;
-std::uint64_t NeighborSet::additions_ = 0;
+void Retain(BlockRecord* r) { ++r->refs; }
 
-bool NeighborSet::Contains(const Block* b) const {
-  for (const BlockRef& r : *this)
-    if (r.Is(b)) return true;
+void Release(BlockRecord* r) {
+  if (--r->refs != 0) return;
+  if (r->graph != nullptr)
+    r->graph->Free(r);
+  else
+    delete r;
+}
+
+// ---------------------------------------------------------------- neighbour sets
+
+NeighborSet::NeighborSet(const NeighborSet& o) {
+  for (BlockRecord* r : o.records()) {
+    Retain(r);
+    Push(r);
+  }
+}
+
+void NeighborSet::Push(BlockRecord* r) {
+  if (!heap_ && size_ == kInline) {
+    heap_ = std::make_unique<std::vector<BlockRecord*>>(inline_, inline_ + kInline);
+    std::fill(std::begin(inline_), std::end(inline_), nullptr);
+  }
+  if (heap_)
+    heap_->push_back(r);
+  else
+    inline_[size_] = r;
+  ++size_;
+}
+
+bool NeighborSet::Contains(const BlockRecord* r) const {
+  for (const BlockRecord* m : records())
+    if (m == r) return true;
   return false;
 }
 
-bool NeighborSet::Add(const BlockRef& b) {
-  if (Contains(b.Get())) return false;
-  if (!onHeap_ && size_ == kInline) {
-    heap_.assign(inline_, inline_ + kInline);
-    for (auto& r : inline_) r.Reset();
-    onHeap_ = true;
-  }
-  if (onHeap_)
-    heap_.push_back(b);
-  else
-    inline_[size_] = b;
-  ++size_;
-  ++changes_;
-  ++additions_;
+bool NeighborSet::Contains(const BlockRef& b) const {
+  for (const BlockRecord* m : records())
+    if (m->block == b) return true;
+  return false;
+}
+
+bool NeighborSet::Add(BlockRecord* r) {
+  if (Contains(r)) return false;
+  Retain(r);
+  Push(r);
+  r->graph->LinksChanged(true);
   return true;
 }
 
-bool NeighborSet::Remove(const Block* b) {
-  BlockRef* items = data();
+bool NeighborSet::Remove(const BlockRecord* r) {
+  BlockRecord** items = this->items();
   std::size_t i = 0;
-  while (i < size_ && !items[i].Is(b)) ++i;
+  while (i < size_ && items[i] != r) ++i;
   if (i == size_) return false;
-  if (onHeap_) {
-    heap_.erase(heap_.begin() + std::ptrdiff_t(i));
+  BlockRecord* gone = items[i];
+  if (heap_) {
+    heap_->erase(heap_->begin() + std::ptrdiff_t(i));
   } else {
-    for (; i + 1 < size_; ++i) items[i] = std::move(items[i + 1]);
-    items[size_ - 1].Reset();
+    for (; i + 1 < size_; ++i) items[i] = items[i + 1];
+    items[size_ - 1] = nullptr;
   }
   --size_;
-  ++changes_;
+  gone->graph->LinksChanged(false);
+  Release(gone);
   return true;
 }
 
 void NeighborSet::Clear() {
   if (size_ == 0) return;
-  for (auto& r : inline_) r.Reset();
-  heap_.clear();
-  onHeap_ = false;
-  size_ = 0;
-  ++changes_;
+  BlockGraph* graph = items()[0]->graph;
+  ReleaseAll();
+  graph->LinksChanged(false);
 }
 
-static bool InMembers(const StructureMembers& m, const Block* b) {
-  if (m.index.empty() && !m.blocks.empty()) {
-    m.index.reserve(m.blocks.size());
-    for (const BlockRef& r : m.blocks) m.index.insert(r.Get());
+void NeighborSet::ReleaseAll() {
+  if (size_ == 0) return;
+  // Emptied first: a release may free records that reach back to this set.
+  const std::size_t n = size_;
+  BlockRecord* local[kInline];
+  std::unique_ptr<std::vector<BlockRecord*>> heap = std::move(heap_);
+  if (!heap) std::copy(inline_, inline_ + n, local);
+  std::fill(std::begin(inline_), std::end(inline_), nullptr);
+  size_ = 0;
+  BlockRecord* const* held = heap ? heap->data() : local;
+  for (std::size_t i = 0; i < n; ++i) Release(held[i]);
+}
+
+void NeighborSet::Forget() {
+  heap_.reset();
+  std::fill(std::begin(inline_), std::end(inline_), nullptr);
+  size_ = 0;
+}
+
+// ---------------------------------------------------------------- structure sets
+
+StructureMembers::~StructureMembers() {
+  for (BlockRecord* r : records) Release(r);
+}
+
+void StructureMembers::Add(BlockRecord* r) {
+  Retain(r);
+  records.push_back(r);
+}
+
+static bool InMembers(const StructureMembers& m, const BlockRecord* r) {
+  if (m.index.empty() && !m.records.empty()) {
+    m.index.reserve(m.records.size());
+    for (const BlockRecord* x : m.records) m.index.insert(x);
   }
-  return m.index.count(b) != 0;
+  return m.index.count(r) != 0;
 }
 
 std::size_t StructureSet::size() const {
   if (!members_) return 0;
-  const std::size_t n = members_->blocks.size();
+  const std::size_t n = members_->records.size();
   return removed_ != nullptr ? n - 1 : n;
 }
 
-bool StructureSet::Contains(const Block* b) const {
-  return members_ && b != removed_ && InMembers(*members_, b);
+bool StructureSet::Contains(const BlockRecord* r) const {
+  return members_ && r != removed_ && InMembers(*members_, r);
 }
 
-void StructureSet::Remove(const Block* b) {
-  if (!Contains(b)) return;
+bool StructureSet::Contains(const BlockRef& b) const {
+  bool found = false;
+  ForEachRecord([&](const BlockRecord& r) { found |= r.block == b; });
+  return found;
+}
+
+void StructureSet::Remove(const BlockRecord* r) {
+  if (!Contains(r)) return;
   if (removed_ == nullptr) {
-    removed_ = b;
+    removed_ = r;
     return;
   }
   // A second removal from one recorded set: give this set its own copy.
   auto copy = std::make_shared<StructureMembers>();
-  ForEach([&](const BlockRef& r) {
-    if (!r.Is(b)) copy->blocks.push_back(r);
+  ForEachRecord([&](BlockRecord& m) {
+    if (&m != r) copy->Add(&m);
   });
   members_ = std::move(copy);
   removed_ = nullptr;
@@ -92,7 +155,7 @@ void StructureSet::Remove(const Block* b) {
 std::vector<BlockRef> StructureSet::ToVector() const {
   std::vector<BlockRef> out;
   out.reserve(size());
-  ForEach([&](const BlockRef& r) { out.push_back(r); });
+  ForEach([&](const BlockRef& b) { out.push_back(b); });
   return out;
 }
 

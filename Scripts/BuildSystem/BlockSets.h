@@ -1,6 +1,14 @@
-// The two sets a block keeps: its neighbour set (the few blocks touching its faces,
-// in the order they were linked) and its structure set (every block reachable by
-// following neighbour links, in walk order).
+// The block graph's records and the two sets a block keeps: its neighbour set
+// (the few blocks touching its faces, in the order they were linked) and its
+// structure set (every block reachable by following neighbour links, in walk
+// order).
+//
+// A BlockRecord is what the block rules still read of a block once it is gone:
+// its neighbour set, its walk mark and a handle that tests false from its
+// destruction on. The block holds its record while it exists; neighbour sets
+// and recorded structure sets hold the records they name. The last holder frees
+// a record; records of removed blocks that only name each other are found and
+// freed by their BlockGraph.
 //
 // Structure sets are values: each block owns its own and no change to one is seen
 // through another. Recomputations over one structure give equal contents, so a
@@ -13,48 +21,125 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
 namespace Quarrystead::BuildSystem {
 
 class Block;
+class BlockGraph;
+struct BlockRecord;
 using BlockRef = Engine::Ref<Block>;
+
+void Retain(BlockRecord* r);
+void Release(BlockRecord* r);
+
+// A counted handle to a record: the record stays while one exists.
+class BlockRecordRef {
+ public:
+  BlockRecordRef() = default;
+  explicit BlockRecordRef(BlockRecord* r) : r_(r) {
+    if (r_ != nullptr) Retain(r_);
+  }
+  BlockRecordRef(const BlockRecordRef& o) : BlockRecordRef(o.r_) {}
+  BlockRecordRef(BlockRecordRef&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
+  BlockRecordRef& operator=(BlockRecordRef o) noexcept {
+    std::swap(r_, o.r_);
+    return *this;
+  }
+  ~BlockRecordRef() {
+    if (r_ != nullptr) Release(r_);
+  }
+  BlockRecord* get() const { return r_; }
+  BlockRecord* operator->() const { return r_; }
+  BlockRecord& operator*() const { return *r_; }
+  explicit operator bool() const { return r_ != nullptr; }
+
+ private:
+  BlockRecord* r_ = nullptr;
+};
 
 class NeighborSet {
  public:
-  // Counters over every neighbour set of the program: any change, and additions.
-  static std::uint64_t Changes() { return changes_; }
-  static std::uint64_t Additions() { return additions_; }
+  NeighborSet() = default;
+  // A copy names the same records (a snapshot to loop over while the set changes).
+  NeighborSet(const NeighborSet& o);
+  NeighborSet& operator=(const NeighborSet&) = delete;
+  ~NeighborSet() { ReleaseAll(); }
 
-  bool Contains(const Block* b) const;
-  // Adds `b` unless present; true when added.
-  bool Add(const BlockRef& b);
-  // Removes `b` if present, keeping the order of the rest; true when removed.
-  bool Remove(const Block* b);
+  bool Contains(const BlockRecord* r) const;
+  // By identity: also answers for a block that is gone.
+  bool Contains(const BlockRef& b) const;
+  // Adds `r` unless present; true when added.
+  bool Add(BlockRecord* r);
+  // Removes `r` if present, keeping the order of the rest; true when removed.
+  bool Remove(const BlockRecord* r);
   void Clear();
   bool empty() const { return size_ == 0; }
   std::size_t size() const { return size_; }
-  const BlockRef* begin() const { return onHeap_ ? heap_.data() : inline_; }
-  const BlockRef* end() const { return begin() + size_; }
+
+  // The members as block handles, in link order.
+  class Iterator {
+   public:
+    explicit Iterator(BlockRecord* const* p) : p_(p) {}
+    const BlockRef& operator*() const;
+    const BlockRef* operator->() const { return &**this; }
+    Iterator& operator++() {
+      ++p_;
+      return *this;
+    }
+    Iterator operator+(std::ptrdiff_t n) const { return Iterator(p_ + n); }
+    bool operator==(const Iterator&) const = default;
+
+   private:
+    BlockRecord* const* p_;
+  };
+  Iterator begin() const { return Iterator(items()); }
+  Iterator end() const { return Iterator(items() + size_); }
+  std::span<BlockRecord* const> records() const { return {items(), size_}; }
+
+  // Drops every member without counting a link change (the record is going).
+  void ReleaseAll();
 
  private:
+  friend class BlockGraph;
+  // Empties the set without letting go of the members (the graph frees a
+  // group of records that name each other at once).
+  void Forget();
   // Six faces fit in place; walks over big structures read them without
   // chasing another allocation.
   static constexpr std::size_t kInline = 6;
-  BlockRef* data() { return onHeap_ ? heap_.data() : inline_; }
+  BlockRecord* const* items() const { return heap_ ? heap_->data() : inline_; }
+  BlockRecord** items() { return heap_ ? heap_->data() : inline_; }
+  void Push(BlockRecord* r);
 
-  BlockRef inline_[kInline];
-  std::vector<BlockRef> heap_;
+  BlockRecord* inline_[kInline] = {};
+  std::unique_ptr<std::vector<BlockRecord*>> heap_;
   std::uint32_t size_ = 0;
-  bool onHeap_ = false;
-  static std::uint64_t changes_;
-  static std::uint64_t additions_;
 };
 
+struct BlockRecord {
+  explicit BlockRecord(BlockRef b) : block(std::move(b)) {}
+  BlockRecord(const BlockRecord&) = delete;
+  BlockRecord& operator=(const BlockRecord&) = delete;
+
+  static constexpr std::uint32_t kNotBuried = ~std::uint32_t{0};
+
+  BlockRef block;  // tests false from the block's destruction on
+  NeighborSet neighbors;
+  BlockGraph* graph = nullptr;  // joined when the block first links or walks
+  unsigned walkMark = 0;
+  std::uint32_t refs = 0;
+  std::uint32_t buriedSlot = kNotBuried;  // in the graph's list of records of removed blocks
+  std::uint32_t scratch = 0;              // the graph's cycle search
+};
+
+inline const BlockRef& NeighborSet::Iterator::operator*() const { return (*p_)->block; }
+
 // What a support answer depends on: the physics world's geometry, the links
-// added anywhere, and the tags of scene objects. Between changes of these,
-// blocks only ever stop supporting (they lose neighbours or are destroyed).
+// added anywhere in the scene, and the tags of scene objects. Between changes of
+// these, blocks only ever stop supporting (they lose neighbours or are destroyed).
 struct SupportKey {
   std::uint64_t geometry = ~std::uint64_t{0};
   std::uint64_t links = 0;
@@ -64,9 +149,15 @@ struct SupportKey {
 
 // The immutable result of one walk over a structure.
 struct StructureMembers {
-  std::vector<BlockRef> blocks;  // walk order
+  StructureMembers() = default;
+  StructureMembers(const StructureMembers&) = delete;
+  StructureMembers& operator=(const StructureMembers&) = delete;
+  ~StructureMembers();
+  void Add(BlockRecord* r);
+
+  std::vector<BlockRecord*> records;  // walk order; each one counted
   // Built on the first membership question.
-  mutable std::unordered_set<const Block*> index;
+  mutable std::unordered_set<const BlockRecord*> index;
   // Support-search cursor: members before it were found not to support at `supportKey`.
   mutable SupportKey supportKey;
   mutable std::size_t supportCursor = 0;
@@ -79,24 +170,31 @@ class StructureSet {
 
   bool empty() const { return size() == 0; }
   std::size_t size() const;
-  bool Contains(const Block* b) const;
-  // Takes `b` out of this set only.
-  void Remove(const Block* b);
+  bool Contains(const BlockRecord* r) const;
+  // By identity: also answers for a block that is gone.
+  bool Contains(const BlockRef& b) const;
+  // Takes `r` out of this set only.
+  void Remove(const BlockRecord* r);
   const std::shared_ptr<const StructureMembers>& members() const { return members_; }
-  const Block* removed() const { return removed_; }
+  const BlockRecord* removed() const { return removed_; }
 
+  // Calls f(BlockRecord&) for each member in walk order.
+  template <class F>
+  void ForEachRecord(F&& f) const {
+    if (!members_) return;
+    for (BlockRecord* r : members_->records)
+      if (r != removed_) f(*r);
+  }
   // Calls f(const BlockRef&) for each member in walk order.
   template <class F>
   void ForEach(F&& f) const {
-    if (!members_) return;
-    for (const BlockRef& b : members_->blocks)
-      if (!b.Is(removed_)) f(b);
+    ForEachRecord([&](const BlockRecord& r) { f(r.block); });
   }
   std::vector<BlockRef> ToVector() const;
 
  private:
   std::shared_ptr<const StructureMembers> members_;
-  const Block* removed_ = nullptr;
+  const BlockRecord* removed_ = nullptr;
 };
 
 }  // namespace Quarrystead::BuildSystem

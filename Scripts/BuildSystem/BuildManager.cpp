@@ -29,17 +29,6 @@ Ref<BuildManager> BuildManager::Instance;
 
 void BuildManager::Awake() { Instance = Self<BuildManager>(); }
 
-void BuildManager::ReleaseReferences() {
-  // The scene is going: let go of its objects, and of the instance itself once
-  // it is this one, so nothing of the scene outlives it.
-  placedBlocks = PlacedBlockList();
-  blockBeingBroken.Reset();
-  playerCamera.Reset();
-  progressBar.Reset();
-  progressBarFill.Reset();
-  canvasRectTransform.Reset();
-  if (Instance.Is(this)) Instance.Reset();
-}
 
 float BuildManager::Now() const { return static_cast<float>(time().time); }
 
@@ -308,7 +297,7 @@ void BuildManager::RemoveNeighbors(const Ref<GameObject>& target) {
 
 void BuildManager::DestroyBlock(const Ref<GameObject>& block, bool destroyAfterTime) {
   if (!block) return;
-  placedBlocks.Remove(block.Get());
+  placedBlocks.Remove(block);
   Engine::Log::Info("Block destroyed!");
   blockBreaking = true;
   auto b = block->GetComponent<Block>();

@@ -65,7 +65,6 @@ class BuildManager : public Engine::Component {
  protected:
   void Awake() override;
   void Update() override;
-  void ReleaseReferences() override;
 
  private:
   // Tests and benchmarks drive single steps through this.

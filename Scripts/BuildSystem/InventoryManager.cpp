@@ -21,9 +21,8 @@ void InventoryManager::PopulateInventory() {
     }
   }
 
-  // Listeners hold the inventory weakly: a quick-slot button must not keep the
-  // inventory (which refers to the slot) alive.
-  const std::weak_ptr<InventoryManager> self = Self<InventoryManager>().Shared();
+  // A quick-slot button may outlive the inventory: its listener then does nothing.
+  const Engine::Ref<InventoryManager> self = Self<InventoryManager>();
   for (std::size_t i = 0; i < quickSlots.size(); ++i) {
     Slot* slot = SlotAt(static_cast<int>(i));
     if (slot == nullptr) continue;
@@ -32,8 +31,7 @@ void InventoryManager::PopulateInventory() {
     if (!button) continue;
     const int index = static_cast<int>(i);
     button->onClick.AddListener([self, index] {
-      const auto inventory = self.lock();
-      if (inventory && inventory->IsAlive()) inventory->SelectSlot(index);
+      if (self) self->SelectSlot(index);
     });
   }
 
@@ -80,13 +78,5 @@ void InventoryManager::ApplyBlockToPlace(const Slot* slot) {
     buildManager->ResetBlockPrefab();
 }
 
-void InventoryManager::ReleaseReferences() {
-  buildManager.Reset();
-  content.Reset();
-  minigun.Reset();
-  cursor.Reset();
-  quickSlots.clear();
-  openInventoryEvents.RemoveAllListeners();
-}
 
 }  // namespace Quarrystead::Inventory

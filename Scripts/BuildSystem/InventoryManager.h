@@ -42,7 +42,6 @@ class InventoryManager : public Engine::Component {
 
  protected:
   void Start() override;
-  void ReleaseReferences() override;
 
  private:
   void PopulateInventory();

@@ -36,15 +36,15 @@ void PlacedBlockList::IndexSlot(std::size_t slot) {
 
 void PlacedBlockList::Add(const Engine::Ref<Engine::GameObject>& block) {
   if (block.IsNull()) return;
-  auto [it, inserted] = first_.try_emplace(block.Get(), Entry{slots_.size(), 0});
+  auto [it, inserted] = first_.try_emplace(block.Identity(), Entry{slots_.size(), 0});
   ++it->second.count;
   slots_.push_back(block);
   IndexSlot(slots_.size() - 1);
   ++live_;
 }
 
-bool PlacedBlockList::Remove(const Engine::GameObject* block) {
-  auto it = first_.find(block);
+bool PlacedBlockList::Remove(const Engine::Ref<Engine::GameObject>& block) {
+  auto it = first_.find(block.Identity());
   if (it == first_.end()) return false;
   // The cell lists keep the slot; a null slot is skipped by every query.
   slots_[it->second.index].Reset();
@@ -53,7 +53,7 @@ bool PlacedBlockList::Remove(const Engine::GameObject* block) {
     first_.erase(it);
   } else {
     std::size_t i = it->second.index + 1;
-    while (!slots_[i].Is(block)) ++i;
+    while (!(slots_[i] == block)) ++i;
     it->second.index = i;
   }
   if (slots_.size() > 64 && live_ < slots_.size() / 2) Compact();
@@ -71,7 +71,7 @@ void PlacedBlockList::Compact() {
   unindexed_.clear();
   allOnGrid_ = true;
   for (std::size_t i = 0; i < slots_.size(); ++i) {
-    auto [it, inserted] = first_.try_emplace(slots_[i].Get(), Entry{i, 0});
+    auto [it, inserted] = first_.try_emplace(slots_[i].Identity(), Entry{i, 0});
     ++it->second.count;
     IndexSlot(i);
   }

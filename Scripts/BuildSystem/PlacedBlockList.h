@@ -16,8 +16,10 @@ class PlacedBlockList {
  public:
   void Add(const Engine::Ref<Engine::GameObject>& block);
   // Removes the first occurrence of `block`; false when it is not listed.
-  bool Remove(const Engine::GameObject* block);
-  bool Contains(const Engine::GameObject* block) const { return first_.count(block) != 0; }
+  bool Remove(const Engine::Ref<Engine::GameObject>& block);
+  bool Contains(const Engine::Ref<Engine::GameObject>& block) const {
+    return first_.count(block.Identity()) != 0;
+  }
   std::size_t size() const { return live_; }
   bool empty() const { return live_ == 0; }
 
@@ -39,7 +41,8 @@ class PlacedBlockList {
     std::size_t index;  // of the first occurrence
     int count;
   };
-  std::unordered_map<const Engine::GameObject*, Entry> first_;
+  // By handle identity: an address may be reused once its object is freed.
+  std::unordered_map<const void*, Entry> first_;
   // Slots by the grid cell of the block's position when it was listed, in order.
   std::unordered_map<CellKey, std::vector<std::size_t>> cells_;
   // Slots whose position has no cell (far outside the world, or not finite).

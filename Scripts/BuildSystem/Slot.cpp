@@ -33,10 +33,5 @@ void Slot::SetBlockData(BuildSystem::BlockDataRef _blockData) {
   iconImage->sprite = blockData->blockIcon;
 }
 
-void Slot::ReleaseReferences() {
-  outline.Reset();
-  iconImage.Reset();
-  button.Reset();
-}
 
 }  // namespace Quarrystead::Inventory

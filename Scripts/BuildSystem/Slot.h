@@ -33,7 +33,6 @@ class Slot : public Engine::Component {
  protected:
   void Awake() override;
   void Start() override;
-  void ReleaseReferences() override;
 
  private:
   void FindOwnButton();

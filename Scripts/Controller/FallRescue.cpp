@@ -24,9 +24,5 @@ void FallRescue::Update() {
   noticeLeft_ = noticeSeconds;
 }
 
-void FallRescue::ReleaseReferences() {
-  player.Reset();
-  notice.Reset();
-}
 
 }  // namespace Quarrystead::Controller

@@ -21,7 +21,6 @@ class FallRescue : public Engine::Component {
  protected:
   void Start() override;
   void Update() override;
-  void ReleaseReferences() override;
 
  private:
   Engine::vec3 start_{0.0f};

@@ -27,32 +27,18 @@ void PlayerController::Start() {
   // Taken once: a turned screen keeps the first middle line.
   halfScreenWidth = static_cast<float>(Engine::Input::Of(scene()).screen().width / 2);
 
-  // The buttons may outlive the player: the listeners hold it weakly.
-  const std::weak_ptr<PlayerController> self = Self<PlayerController>().Shared();
+  // The buttons may outlive the player: a listener does nothing once it is gone.
+  const Engine::Ref<PlayerController> self = Self<PlayerController>();
   if (jumpButton)
     jumpButton->onClick.AddListener([self] {
-      if (auto p = self.lock(); p && p->IsAlive()) p->Jump();
+      if (self) self->Jump();
     });
   if (toggleFlyModeButton)
     toggleFlyModeButton->onClick.AddListener([self] {
-      if (auto p = self.lock(); p && p->IsAlive()) p->ToggleFlyMode();
+      if (self) self->ToggleFlyMode();
     });
 }
 
-void PlayerController::ReleaseReferences() {
-  // The scene is going: the mover and the footsteps live on this very object,
-  // so holding them would keep it alive for ever.
-  cameraTransform.Reset();
-  characterController.Reset();
-  walkSound.Reset();
-  moveJoystick.Reset();
-  jumpButton.Reset();
-  flyUpButton.Reset();
-  flyDownButton.Reset();
-  toggleFlyModeButton.Reset();
-  flyModeEnableCheck.Reset();
-  flyModeDisableCheck.Reset();
-}
 
 void PlayerController::Update() {
   isGrounded = characterController && characterController->isGrounded();

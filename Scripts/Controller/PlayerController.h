@@ -68,7 +68,6 @@ class PlayerController : public Engine::Component {
  protected:
   void Start() override;
   void Update() override;
-  void ReleaseReferences() override;
 
  private:
   void ReadTouches();

@@ -26,7 +26,6 @@ class ButtonScale : public Engine::Component,
  protected:
   void Start() override;
   void OnEnable() override;
-  void ReleaseReferences() override { uiElement.Reset(); }  // it lives on this object
 
  private:
   Engine::Routine ScaleTo(Engine::vec3 target);

@@ -16,9 +16,5 @@ void ItemButton::ButtonClick() {
   if (inventoryManager) inventoryManager->SetSlotBlockData(currentBlockData);
 }
 
-void ItemButton::ReleaseReferences() {
-  iconImage.Reset();
-  inventoryManager.Reset();
-}
 
 }  // namespace Quarrystead::UI

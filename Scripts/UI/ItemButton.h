@@ -27,7 +27,6 @@ class ItemButton : public Engine::Component {
   const BuildSystem::BlockDataRef& blockData() const { return currentBlockData; }
 
  protected:
-  void ReleaseReferences() override;
 
  private:
   Engine::Ref<Inventory::InventoryManager> inventoryManager;

@@ -13,8 +13,6 @@ class SlotWheel : public Engine::Component {
 
  protected:
   void Update() override;
-  // It usually sits on the inventory's own object: let go when the scene goes.
-  void ReleaseReferences() override { inventoryManager.Reset(); }
 };
 
 }  // namespace Quarrystead::UI

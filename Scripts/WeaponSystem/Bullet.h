@@ -24,7 +24,6 @@ class Bullet : public Engine::Component {
 
  protected:
   void OnCollisionEnter(const Engine::Collision& collision) override;
-  void ReleaseReferences() override { explodeEvents.RemoveAllListeners(); }
 
  private:
   bool exploded = false;  // later contacts of the same frame change nothing

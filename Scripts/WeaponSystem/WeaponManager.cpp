@@ -84,14 +84,5 @@ vec3 WeaponManager::AimDirection() const {
   return toHit / distance;
 }
 
-void WeaponManager::ReleaseReferences() {
-  shootButton.Reset();
-  shootAnimator.Reset();
-  shootParticle.Reset();
-  shootPoint.Reset();
-  shootSound.Reset();
-  inventoryManager.Reset();
-  playerCamera.Reset();
-}
 
 }  // namespace Quarrystead::WeaponSystem

@@ -39,7 +39,6 @@ class WeaponManager : public Engine::Component {
 
  protected:
   void Update() override;
-  void ReleaseReferences() override;
 
  private:
   void SelectWeapon();

@@ -50,9 +50,8 @@ void StandingLook::Awake() {
       self->Leave();
     };
   if (block_) {
-    std::weak_ptr<StandingLook> weak = Self<StandingLook>().Shared();
-    block_->breakEvents.AddListener([weak](Engine::vec3) {
-      if (auto look = weak.lock()) look->Leave();
+    block_->breakEvents.AddListener([look = Self<StandingLook>()](Engine::vec3) {
+      if (look) look->Leave();
     });
   }
 }
@@ -65,12 +64,6 @@ void StandingLook::OnDestroy() {
   if (renderer_) renderer_->onLookChanged = nullptr;
 }
 
-void StandingLook::ReleaseReferences() {
-  if (renderer_) renderer_->onLookChanged = nullptr;
-  renderer_.Reset();
-  block_.Reset();
-  world.Reset();
-}
 
 void StandingLook::OnTransformChanged() {
   // A moved block takes its new cell (or draws itself off the grid).

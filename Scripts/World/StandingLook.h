@@ -44,7 +44,6 @@ class StandingLook : public Engine::Component {
   void OnDisable() override;
   void OnDestroy() override;
   void OnTransformChanged() override;
-  void ReleaseReferences() override;
 
  private:
   void Join();

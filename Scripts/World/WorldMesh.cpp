@@ -148,10 +148,5 @@ std::size_t WorldMesh::triangleCount() const {
   return n;
 }
 
-void WorldMesh::ReleaseReferences() {
-  seeThrough_.clear();
-  joined_.clear();
-  parts_.clear();
-}
 
 }  // namespace Quarrystead::World

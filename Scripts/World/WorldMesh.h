@@ -44,7 +44,6 @@ class WorldMesh : public Engine::Component {
 
  protected:
   void LateUpdate() override;
-  void ReleaseReferences() override;
 
  private:
   struct Part {

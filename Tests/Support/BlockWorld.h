@@ -50,7 +50,7 @@ class BlockWorld {
     auto b = Spawn(p);
     for (const Engine::vec3& d : Block::directions) {
       const BlockRef other = placedAt(p + d);
-      if (!other || other.Get() == b.Get() || !other->canBuild) continue;
+      if (!other || other == b || !other->canBuild) continue;
       b->AddNeighbor(other);
       other->AddNeighbor(b);
     }
@@ -78,9 +78,11 @@ class BlockWorld {
   std::vector<BlockRef> placed_;
 };
 
-inline std::set<const Block*> Members(const BlockRef& b) {
-  std::set<const Block*> out;
-  b->allBlocksInStructure.ForEach([&](const BlockRef& m) { out.insert(m.Get()); });
+// Blocks by identity: members may be gone, and a freed block's address reused.
+using Ids = std::set<const void*>;
+inline Ids Members(const BlockRef& b) {
+  Ids out;
+  b->allBlocksInStructure.ForEach([&](const BlockRef& m) { out.insert(m.Identity()); });
   return out;
 }
 
