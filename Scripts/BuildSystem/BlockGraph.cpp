@@ -49,24 +49,11 @@ StructureSet BlockGraph::Walk(BlockRecord& from) {
       stack_.push_back(n);
     }
   }
-  if (twoWay) {
-    if (walksAt_ != linkChanges_) {
-      walks_.clear();
-      walksAt_ = linkChanges_;
-    }
-    walks_.push_back({mark, members});
-  }
+  if (twoWay) walks_.push_back({mark, members});
   return StructureSet(std::move(members));
 }
 
 std::shared_ptr<const StructureMembers> BlockGraph::SharedWalk(unsigned mark) {
-  if (walksAt_ != linkChanges_) {
-    // Cleared at the first question after a change: a list, not a hash table,
-    // so the cost is the walks it held.
-    walks_.clear();
-    walksAt_ = linkChanges_;
-    return nullptr;
-  }
   auto it = std::lower_bound(walks_.begin(), walks_.end(), mark,
                              [](const Walked& w, unsigned m) { return w.mark < m; });
   return it != walks_.end() && it->mark == mark ? it->members : nullptr;
@@ -75,6 +62,10 @@ std::shared_ptr<const StructureMembers> BlockGraph::SharedWalk(unsigned mark) {
 void BlockGraph::LinksChanged(bool added) {
   ++linkChanges_;
   if (added) ++additions_;
+  // The kept walks no longer answer. Dropped now, so they keep no record of a
+  // removed block alive; a list, not a hash table, so the cost is the walks
+  // made since the last change.
+  walks_.clear();
 }
 
 // ---------------------------------------------------------------- records
@@ -101,6 +92,9 @@ void BlockGraph::Unbury(BlockRecord* r) {
   buried_[i]->buriedSlot = i;
   buried_.pop_back();
   r->buriedSlot = BlockRecord::kNotBuried;
+  // Memory comes back after a big demolition too, not only the records.
+  if (buried_.capacity() > 4 * kFirstCollect && buried_.size() < buried_.capacity() / 4)
+    buried_.shrink_to_fit();
 }
 
 void BlockGraph::Free(BlockRecord* r) {

@@ -67,7 +67,6 @@ class BlockGraph {
   };
   // Two-way walks made since the last link change, in mark order.
   std::vector<Walked> walks_;
-  std::uint64_t walksAt_ = ~std::uint64_t{0};
 
   std::size_t joined_ = 0;
   std::vector<BlockRecord*> buried_;

@@ -1,0 +1,24 @@
+// Bytes the program has allocated and not yet freed: the allocator's own count
+// (ASan's when it replaces malloc), for tests and benchmarks that check what
+// long play keeps.
+#pragma once
+
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
+namespace Testing {
+
+inline std::size_t HeapBytesInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+}  // namespace Testing
