@@ -30,7 +30,7 @@ GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) 
   g.inventory = BuildInventory(scene, g.building.manager, g.blocks.blockDatas);
   g.gun = BuildGun(scene, {g.player.camera, g.player.controller, g.player.controls->rectTransform()},
                    g.inventory,
-                   {.shotSound = files.Sound("shot", 0.95f, 1.05f, 0.0f), .explosions = g.effects.explosions});
+                   {.shotSound = files.Sound("shot", 0.95f, 1.05f, 0.0f), .bullet = {.explosions = g.effects.explosions}});
   // The inventory's own start selects slot 0, the gun: the game starts with it in hand.
   return g;
 }

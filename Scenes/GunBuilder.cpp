@@ -39,32 +39,6 @@ Ref<Engine::ParticleSystem> MakeMuzzleFlash(Engine::GameObject& muzzle) {
   return fx;
 }
 
-Engine::TemplateRef BulletTemplate(const Ref<CreateParticles>& explosions) {
-  auto look = std::make_shared<Engine::Material>(Engine::Shaders::kUnlitColor, "Bullet");
-  look->SetColor({1.0f, 0.85f, 0.3f, 1.0f});
-  auto t = std::make_shared<Engine::Template>();
-  t->name = "Bullet";
-  Ref<CreateParticles> fx = explosions;
-  t->build = [look, fx](Engine::GameObject& o) {
-    o.SetLayer(Engine::kIgnoreRaycastLayer);
-    o.AddComponent<Engine::BoxCollider>()->SetSize(vec3(0.15f));
-    auto rb = o.AddComponent<Engine::Rigidbody>();
-    rb->SetMass(0.05f);
-    rb->SetUseGravity(false);
-    auto bullet = o.AddComponent<WeaponSystem::Bullet>();
-    bullet->explodeEvents.AddListener([fx](vec3 at) {
-      if (fx) fx->Create(at);
-    });
-    auto timer = o.AddComponent<DestroyAfterTime>();
-    timer->minTime = timer->maxTime = 4.0f;  // a shot into the sky does not live for ever
-    auto r = o.AddComponent<Engine::MeshRenderer>();
-    r->SetMesh(Engine::Mesh::Cube());
-    r->SetSharedMaterial(look);
-    o.transform().SetLocalScale(vec3(0.15f));
-  };
-  return t;
-}
-
 // The gun held low on the right of the view: its model, barrel and muzzle point.
 void MakeModel(Engine::Scene& scene, Engine::Transform& eye, GunParts& parts, Ref<Engine::GameObject>& barrel) {
   auto steel = std::make_shared<Engine::Material>(Engine::Shaders::kLit, "GunSteel");
@@ -91,6 +65,37 @@ void MakeModel(Engine::Scene& scene, Engine::Transform& eye, GunParts& parts, Re
 }
 
 }  // namespace
+
+Engine::TemplateRef BulletTemplate(const BulletOptions& options) {
+  std::shared_ptr<Engine::Material> look;
+  if (options.drawn) {
+    look = std::make_shared<Engine::Material>(Engine::Shaders::kUnlitColor, "Bullet");
+    look->SetColor({1.0f, 0.85f, 0.3f, 1.0f});
+  }
+  auto t = std::make_shared<Engine::Template>();
+  t->name = "Bullet";
+  t->build = [options, look](Engine::GameObject& o) {
+    o.SetLayer(Engine::kIgnoreRaycastLayer);  // the aiming ray looks past bullets in flight
+    o.AddComponent<Engine::BoxCollider>()->SetSize(vec3(options.size));
+    auto rb = o.AddComponent<Engine::Rigidbody>();
+    rb->SetMass(options.mass);
+    rb->SetUseGravity(false);
+    auto bullet = o.AddComponent<WeaponSystem::Bullet>();
+    bullet->explosionRadius = options.explosionRadius;
+    if (const Ref<CreateParticles>& fx = options.explosions)
+      bullet->explodeEvents.AddListener([fx](vec3 at) {
+        if (fx) fx->Create(at);
+      });
+    auto timer = o.AddComponent<DestroyAfterTime>();
+    timer->minTime = timer->maxTime = options.lifetime;
+    if (!look) return;
+    auto r = o.AddComponent<Engine::MeshRenderer>();
+    r->SetMesh(Engine::Mesh::Cube());
+    r->SetSharedMaterial(look);
+    o.transform().SetLocalScale(vec3(options.size));
+  };
+  return t;
+}
 
 GunParts BuildGun(Engine::Scene& scene, const GunHolder& holder, const InventoryParts& inventory,
                   const GunOptions& options) {
@@ -124,7 +129,7 @@ GunParts BuildGun(Engine::Scene& scene, const GunHolder& holder, const Inventory
   auto host = holder.player ? holder.player->gameObject().Self() : scene.CreateGameObject("Weapons");
   auto weapon = host->AddComponent<WeaponSystem::WeaponManager>();
   parts.flash = MakeMuzzleFlash(*parts.muzzle);
-  parts.bullet = options.bullet ? options.bullet : BulletTemplate(options.explosions);
+  parts.bullet = BulletTemplate(options.bullet);
   parts.shot = parts.muzzle->AddComponent<CreateSound>();
   parts.shot->sound = options.shotSound;
   weapon->shootButton = parts.shootButton;

@@ -28,11 +28,22 @@ struct GunParts {
   Engine::TemplateRef bullet;
 };
 
+// What a shot fires: a small box that flies straight, explodes where it hits
+// and goes by itself after a while.
+struct BulletOptions {
+  float size = 0.15f;
+  float mass = 0.05f;
+  float lifetime = 4.0f;  // seconds: a shot into the sky does not live for ever
+  float explosionRadius = 1.0f;
+  bool drawn = true;  // a cube of `size` (the object scaled to it)
+  Engine::Ref<CreateParticles> explosions;  // sparks where it explodes; none: no sparks
+};
+
+Engine::TemplateRef BulletTemplate(const BulletOptions& options = {});
+
 struct GunOptions {
   SoundObjectRef shotSound;
-  // What a shot fires; none: the game's bullet, whose explosions throw `explosions` sparks.
-  Engine::TemplateRef bullet;
-  Engine::Ref<CreateParticles> explosions;
+  BulletOptions bullet;
 };
 
 struct GunHolder {

@@ -41,21 +41,13 @@ inline const Engine::vec4 kSelected{1, 1, 0, 1};
 inline const Engine::vec4 kUnselected{0.2f, 0.2f, 0.2f, 1};
 inline const Engine::vec4 kEditorColour{0.5f, 0.5f, 0.5f, 1};
 
-// A small fast bullet with a removal timer (one that hits nothing goes after 5 seconds).
+// The test bullet: the game's, a little larger and heavier, undrawn, lasting
+// 5 seconds when it hits nothing.
+inline Quarrystead::Scenes::BulletOptions TestBullet(float radius = 1.0f) {
+  return {.size = 0.2f, .mass = 0.1f, .lifetime = 5.0f, .explosionRadius = radius, .drawn = false};
+}
 inline Engine::TemplateRef MakeBulletTemplate(float radius = 1.0f) {
-  auto t = std::make_shared<Engine::Template>();
-  t->name = "Bullet";
-  t->build = [radius](Engine::GameObject& o) {
-    o.SetLayer(Engine::kIgnoreRaycastLayer);  // the aiming ray looks past bullets in flight
-    o.AddComponent<Engine::BoxCollider>()->SetSize(Engine::vec3(0.2f));
-    auto rb = o.AddComponent<Engine::Rigidbody>();
-    rb->SetMass(0.1f);
-    rb->SetUseGravity(false);
-    o.AddComponent<Bullet>()->explosionRadius = radius;
-    auto timer = o.AddComponent<DestroyAfterTime>();
-    timer->minTime = timer->maxTime = 5.0f;
-  };
-  return t;
+  return Quarrystead::Scenes::BulletTemplate(TestBullet(radius));
 }
 
 class WeaponWorld {
@@ -89,9 +81,9 @@ class WeaponWorld {
     root = held.canvas->rectTransform();
     inventory->openInventoryEvents.AddListener([this] { ++inventoryOpened; });
 
-    bulletTemplate = MakeBulletTemplate();
     const auto armed = Quarrystead::Scenes::BuildGun(scene(), {.eye = b.camera}, held,
-                                                     {.shotSound = ShortSound("shoot"), .bullet = bulletTemplate});
+                                                     {.shotSound = ShortSound("shoot"), .bullet = TestBullet()});
+    bulletTemplate = armed.bullet;
     minigun = armed.minigun;
     muzzle = armed.muzzle;
     cursor = armed.cursor;
