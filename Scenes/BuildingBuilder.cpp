@@ -1,6 +1,8 @@
 // The building manager and its on-screen parts, with the values the game plays with.
 #include "Scenes/BuildingBuilder.h"
 
+#include "Scenes/HudParts.h"
+
 #include "Engine/Physics/Layers.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Mesh.h"
@@ -36,7 +38,7 @@ Engine::TemplateRef OutlineTemplate(bool look) {
 
 // The hold-to-break bar: a dark frame with a fill that grows from its centre.
 void MakeProgressBar(Engine::Scene& scene, BuildingParts& parts) {
-  parts.canvas = scene.CreateGameObject("Canvas")->AddComponent<Engine::Canvas>();
+  parts.canvas = HudCanvas(scene, "Canvas");
   auto bar = Engine::RectTransform::Create(scene, "ProgressBar", parts.canvas->rectTransform().Get());
   bar->Set(vec2(0.5f), vec2(0.5f), vec2(0.5f), vec2(110, 14));
   auto frame = bar->gameObject().AddComponent<Engine::Image>();

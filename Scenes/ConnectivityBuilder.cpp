@@ -12,7 +12,7 @@ using Engine::vec2;
 
 ConnectivityParts BuildConnectivity(Engine::Scene& scene) {
   ConnectivityParts parts;
-  auto cover = scene.CreateGameObject("NoInternetCanvas")->AddComponent<Engine::Canvas>();
+  auto cover = HudCanvas(scene, "NoInternetCanvas");
   cover->sortingOrder = 100;
   auto panel = Engine::RectTransform::Create(scene, "NoInternetPanel", cover->rectTransform().Get());
   panel->Set(vec2(0), vec2(1), vec2(0.5f), vec2(0));

@@ -7,6 +7,13 @@ namespace Quarrystead::Scenes {
 
 using Engine::vec2;
 
+Engine::Ref<Engine::Canvas> HudCanvas(Engine::Scene& scene, const std::string& name, int sortingOrder) {
+  auto canvas = scene.CreateGameObject(name)->AddComponent<Engine::Canvas>();
+  canvas->referenceResolution = kHudReference;
+  canvas->sortingOrder = sortingOrder;
+  return canvas;
+}
+
 Engine::Ref<Engine::RectTransform> HudRect(Engine::Scene& scene, const std::string& name,
                                            Engine::RectTransform* parent, vec2 anchor, vec2 size,
                                            vec2 position) {
@@ -22,7 +29,7 @@ Engine::Ref<Engine::Image> HudPicture(Engine::RectTransform& rect, Engine::vec4 
   return image;
 }
 
-void HudCaption(Engine::Scene& scene, Engine::RectTransform* parent, const std::string& text, int size) {
+Engine::Ref<Engine::Text> HudCaption(Engine::Scene& scene, Engine::RectTransform* parent, const std::string& text, int size) {
   auto rt = Engine::RectTransform::Create(scene, parent->gameObject().name() + "Label", parent);
   rt->Set(vec2(0), vec2(1), vec2(0.5f), vec2(0));
   auto t = rt->gameObject().AddComponent<Engine::Text>();
@@ -31,6 +38,7 @@ void HudCaption(Engine::Scene& scene, Engine::RectTransform* parent, const std::
   t->alignment = Engine::TextAnchor::MiddleCenter;
   t->color = {1, 1, 1, 0.95f};
   t->raycastTarget = false;
+  return t;
 }
 
 }  // namespace Quarrystead::Scenes

@@ -1,8 +1,12 @@
 // Quick slots and the inventory grid, with the values the game plays with.
 #include "Scenes/InventoryBuilder.h"
 
+#include "Scenes/HudParts.h"
+
 #include "Engine/UI/Button.h"
+#include "Engine/UI/CloseOnKeys.h"
 #include "Engine/UI/GridLayoutGroup.h"
+#include "Engine/UI/HoverReveal.h"
 #include "Engine/UI/Image.h"
 #include "Engine/UI/KeyBinding.h"
 #include "Engine/UI/RectTransform.h"
@@ -31,6 +35,12 @@ Engine::TemplateRef ItemTemplate() {
     icon->Set(vec2(0.5f), vec2(0.5f), vec2(0.5f), vec2(72));
     auto item = o.AddComponent<UI::ItemButton>();
     item->iconImage = HudPicture(*icon, vec4(1), false);
+    // The kind's name on a strip across the bottom, while the mouse is over the entry.
+    auto strip = HudRect(o.scene(), "Name", rt.Get(), vec2(0.5f, 0), vec2(96, 24), vec2(0));
+    HudPicture(*strip, {0.02f, 0.02f, 0.03f, 0.85f}, false);
+    item->nameLabel = HudCaption(o.scene(), strip.Get(), "", 16);
+    strip->gameObject().SetActive(false);
+    o.AddComponent<Engine::HoverReveal>()->target = strip->gameObject().Self();
     button->onClick.AddListener([item] {
       if (item) item->ButtonClick();
     });
@@ -52,7 +62,7 @@ InventoryParts BuildInventory(Engine::Scene& scene, const Ref<BuildSystem::Build
                               const std::vector<BuildSystem::BlockDataRef>& kinds,
                               const InventoryOptions& options) {
   InventoryParts parts;
-  parts.canvas = scene.CreateGameObject("InventoryCanvas")->AddComponent<Engine::Canvas>();
+  parts.canvas = HudCanvas(scene, "InventoryCanvas");
   parts.canvas->sortingOrder = 10;
   auto root = parts.canvas->rectTransform();
 
@@ -77,6 +87,9 @@ InventoryParts BuildInventory(Engine::Scene& scene, const Ref<BuildSystem::Build
     slot->unselectedColor = options.unselectedColor;
     auto icon = HudRect(scene, "Icon", rt.Get(), vec2(0.5f), vec2(48), vec2(0));
     slot->iconImage = HudPicture(*icon, vec4(1), false);
+    // Its key, small in the top left corner.
+    auto number = HudRect(scene, "Key", rt.Get(), vec2(0, 1), vec2(18), vec2(3, -2));
+    HudCaption(scene, number.Get(), std::to_string((i + 1) % 10), 16);
     if (slot->isWeapon) {
       slot->iconImage->color = {0.3f, 0.32f, 0.36f, 1.0f};
       HudCaption(scene, icon.Get(), "Gun", 18);
@@ -105,6 +118,10 @@ InventoryParts BuildInventory(Engine::Scene& scene, const Ref<BuildSystem::Build
     if (panelObject) panelObject->SetActive(shown);
   };
   closeButton->onClick.AddListener([showPanel] { showPanel(false); });
+  // Escape closes it, and so does the number key that opened it.
+  auto keys = panel->gameObject().AddComponent<Engine::CloseOnKeys>();
+  for (int i = 0; i < count && i < 9; ++i)
+    keys->openers.push_back(static_cast<Engine::KeyCode>(static_cast<int>(Engine::KeyCode::Alpha1) + i));
   panel->gameObject().SetActive(false);
   inventory->itemButtonPrefab = ItemTemplate();
   inventory->content = content->gameObject().Self();

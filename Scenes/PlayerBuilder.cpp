@@ -5,6 +5,7 @@
 
 #include "Engine/Audio/AudioListener.h"
 #include "Engine/Physics/Layers.h"
+#include "Engine/Platform/Application.h"
 #include "Engine/UI/Image.h"
 #include "Engine/UI/KeyBinding.h"
 #include "Engine/UI/RectTransform.h"
@@ -60,7 +61,7 @@ PlayerParts BuildPlayer(Engine::Scene& scene, const PlayerOptions& options) {
   eye->AddComponent<Engine::AudioListener>();
 
   // On-screen controls: the joystick on the left, jump and flying on the right.
-  parts.controls = scene.CreateGameObject("Controls")->AddComponent<Engine::Canvas>();
+  parts.controls = HudCanvas(scene, "Controls");
   auto root = parts.controls->rectTransform();
   auto pad = Panel(scene, "Joystick", root.Get(), vec2(0, 0), vec2(200, 200), vec2(40, 40), kHudPanel);
   parts.stick = pad->gameObject().AddComponent<Engine::Joystick>();
@@ -68,6 +69,10 @@ PlayerParts BuildPlayer(Engine::Scene& scene, const PlayerOptions& options) {
                     {0.9f, 0.92f, 0.95f, 0.6f});
   knob->GetComponent<Engine::Image>()->raycastTarget = false;
   parts.stick->handle = knob;
+  // The joystick belongs to the phone scheme; on desktop the keys walk.
+  const Engine::Application* app = Engine::Application::Current();
+  const bool phone = options.phone ? *options.phone : (app != nullptr && app->isMobilePlatform());
+  pad->gameObject().SetActive(phone);
 
   parts.jump = MakeButton(scene, "JumpButton", root.Get(), vec2(120, 120), vec2(-40, 40), "Jump");
   auto fly = MakeButton(scene, "FlyModeButton", root.Get(), vec2(120, 56), vec2(-40, 180), "Fly");
@@ -81,8 +86,10 @@ PlayerParts BuildPlayer(Engine::Scene& scene, const PlayerOptions& options) {
   on->gameObject().SetActive(false);
   parts.flyOn = on->gameObject().Self();
   parts.flyOff = off->gameObject().Self();
-  auto up = MakeButton(scene, "FlyUpButton", root.Get(), vec2(100, 70), vec2(-180, 120), "Up");
-  auto down = MakeButton(scene, "FlyDownButton", root.Get(), vec2(100, 70), vec2(-180, 40), "Down");
+  // Flying hides the jump button: rising and sinking take its place, so the
+  // right column stays clear of the quick slots on narrow (4:3) windows too.
+  auto up = MakeButton(scene, "FlyUpButton", root.Get(), vec2(120, 56), vec2(-40, 104), "Up");
+  auto down = MakeButton(scene, "FlyDownButton", root.Get(), vec2(120, 56), vec2(-40, 40), "Down");
   parts.flyUp = up->gameObject().AddComponent<UI::PressedButton>();
   parts.flyDown = down->gameObject().AddComponent<UI::PressedButton>();
   // Flying by keyboard on desktop: F toggles, E and Q rise and sink.

@@ -86,8 +86,10 @@ TEST(BuildManager, HoldShowsTheBarFromAFractionOfASecondAndBreaksAtOne) {
   b.Step(4);
   EXPECT_TRUE(b.BarShown());
   EXPECT_NEAR(b.fill->transform().localScale().x, b.m->progress(), 1e-6f);
-  // The bar sits under the finger, in canvas coordinates (origin at the centre).
-  EXPECT_NEAR(b.bar->transform().localPosition().x, at.x - 400, 1e-3f);
+  // The bar sits under the finger, in canvas coordinates (origin at the centre, in canvas units).
+  const float k = Engine::Canvas::RootCanvases(b.w.scene)[0]->scaleFactor();
+  EXPECT_NEAR(b.bar->transform().localPosition().x, (at.x - 400) / k, 1e-3f);
+  EXPECT_NEAR(b.bar->GetComponent<Engine::RectTransform>()->screenRect().center().x, at.x, 1e-2f);
   b.Step(47);  // 0.97 s since the aim
   EXPECT_TRUE(block->canBuild);
   b.Step(2);
@@ -174,11 +176,10 @@ TEST(BuildManager, PastFiftyPixelsTheAimFreezesButTheHoldGoesOn) {
 TEST(BuildManager, ATouchOverAControlDoesNothing) {
   BuildingWorld b;
   const vec2 at = b.Pixel({3, 0.5f, 5});
-  auto panel = Engine::RectTransform::Create(b.w.scene, "Button",
-                                             Engine::Canvas::RootCanvases(b.w.scene)[0]
-                                                 ->rectTransform()
-                                                 .Get());
-  panel->Set(vec2(0), vec2(0), vec2(0), vec2(100, 100), at - vec2(50));
+  Engine::Canvas* canvas = Engine::Canvas::RootCanvases(b.w.scene)[0];
+  const float k = canvas->scaleFactor();  // canvas units are not pixels on a scaled canvas
+  auto panel = Engine::RectTransform::Create(b.w.scene, "Button", canvas->rectTransform().Get());
+  panel->Set(vec2(0), vec2(0), vec2(0), vec2(100) / k, (at - vec2(50)) / k);
   panel->gameObject().AddComponent<Engine::Image>();
   b.Touch(at, 2);
   b.Step(3);

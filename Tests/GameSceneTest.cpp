@@ -2,9 +2,13 @@
 // start does, and an on-screen layout that fits every window.
 #include "Engine/Input/Input.h"
 #include "Engine/Input/ScriptedInputSource.h"
+#include "Engine/UI/Canvas.h"
 #include "Engine/UI/EventSystem.h"
+#include "Engine/UI/Graphic.h"
+#include "Engine/UI/RectTransform.h"
 #include "Scenes/GameScene.h"
 #include "Scripts/BuildSystem/Slot.h"
+#include "Scripts/UI/ItemButton.h"
 
 #include <gtest/gtest.h>
 
@@ -44,4 +48,121 @@ TEST(GameScene, TheStartSelectsSlotZeroOnce) {
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(first.outline->color, first.selectedColor);
   EXPECT_EQ(w.game.building.manager->currentBlockPrefab(), w.game.blocks.blockDatas[0]->blockPrefab);
+}
+
+namespace {
+
+// The outermost objects that take pointer hits: the on-screen controls.
+void Controls(Engine::GameObject& o, bool inside, std::vector<Engine::GameObject*>& out) {
+  if (!o.activeInHierarchy()) return;
+  bool hits = false;
+  for (auto& c : o.components())
+    if (auto* g = dynamic_cast<Engine::Graphic*>(c.get()); g && g->raycastTarget && g->isActiveAndEnabled()) hits = true;
+  if (hits && !inside) out.push_back(&o);
+  for (Engine::Transform* child : o.transform().children()) Controls(child->gameObject(), inside || hits, out);
+}
+
+std::vector<Engine::GameObject*> ScreenControls(Engine::Scene& scene) {
+  std::vector<Engine::GameObject*> out;
+  for (Engine::Canvas* c : Engine::Canvas::RootCanvases(scene)) Controls(c->gameObject(), false, out);
+  return out;
+}
+
+bool Overlap(const Engine::Rect& a, const Engine::Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+}  // namespace
+
+// From a small window to a 4K screen, in both control schemes and both fly
+// modes: every control is on the screen, none covers another, and a control
+// keeps its size relative to the screen's shorter side. Resizing the window
+// lays everything out again.
+TEST(GameScene, TheControlsFitEveryWindowWithoutOverlapping) {
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[] = {{640, 400}, {800, 600}, {1024, 768}, {1280, 720}, {1366, 768},
+                        {1920, 1080}, {2560, 1440}, {3840, 2160}};
+  for (const bool phone : {false, true}) {
+    GameWorld w(1280, 720, phone);
+    ASSERT_TRUE(w.game.error.empty());
+    w.scene.Step(2);
+    for (const bool flying : {false, true}) {
+      if (w.game.player.controller->isFlying() != flying) w.game.player.controller->ToggleFlyMode();
+      for (const Size& s : sizes) {
+        SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << (phone ? " phone" : " desktop")
+                                        << (flying ? " flying" : ""));
+        w.input.SetScreenSize(s.width, s.height);  // as a resize would
+        w.scene.Step(1);
+        const auto controls = ScreenControls(w.scene);
+        // Six slots, fire, fly, and jump or rise and sink; the phone's joystick.
+        EXPECT_EQ(controls.size(), (flying ? 10u : 9u) + (phone ? 1u : 0u));
+        EXPECT_EQ(w.game.player.stick->gameObject().activeInHierarchy(), phone) << "the joystick is the phone's";
+        const Engine::Rect screen{0, 0, float(s.width), float(s.height)};
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+          const Engine::Rect a = controls[i]->GetComponent<Engine::RectTransform>()->screenRect();
+          EXPECT_GE(a.x, screen.x) << controls[i]->name();
+          EXPECT_GE(a.y, screen.y) << controls[i]->name();
+          EXPECT_LE(a.x + a.width, screen.width + 0.01f) << controls[i]->name();
+          EXPECT_LE(a.y + a.height, screen.height + 0.01f) << controls[i]->name();
+          for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            const Engine::Rect b = controls[j]->GetComponent<Engine::RectTransform>()->screenRect();
+            EXPECT_FALSE(Overlap(a, b)) << controls[i]->name() << " and " << controls[j]->name();
+          }
+        }
+        // A quick slot keeps its share of the shorter side at every size.
+        const Engine::Rect slot = w.game.inventory.slots[0]->GetComponent<Engine::RectTransform>()->screenRect();
+        EXPECT_NEAR(slot.height / float(std::min(s.width, s.height)), 64.0f / 720.0f, 1e-3f);
+      }
+    }
+  }
+}
+
+// Desktop ways around the grid: a number key opens it from an empty slot, the
+// same key or Escape closes it, the mouse over an entry shows the kind's name,
+// and every quick slot shows its key.
+TEST(GameScene, TheGridClosesWithItsKeyOrEscapeAndNamesTheEntryUnderTheMouse) {
+  GameWorld w;
+  w.scene.Step(2);
+  auto& panel = *w.game.inventory.panel;
+  auto key = [&](Engine::KeyCode k) {
+    w.script->TapKey(w.script->frame(), k);
+    w.scene.Step(3);
+  };
+  struct Step {
+    Engine::KeyCode key;
+    bool open;
+  };
+  const Step steps[] = {{Engine::KeyCode::Alpha3, true},  {Engine::KeyCode::Alpha3, false},
+                        {Engine::KeyCode::Alpha3, true},  {Engine::KeyCode::Escape, false},
+                        {Engine::KeyCode::Alpha2, true},  {Engine::KeyCode::Alpha4, true},
+                        {Engine::KeyCode::Alpha4, false}};
+  for (const Step& s : steps) {
+    key(s.key);
+    EXPECT_EQ(panel.activeSelf(), s.open) << static_cast<int>(s.key);
+  }
+
+  key(Engine::KeyCode::Alpha2);
+  ASSERT_TRUE(panel.activeSelf());
+  auto entries = w.game.inventory.content->transform().children();
+  ASSERT_GE(entries.size(), 2u);
+  auto nameOf = [](Engine::Transform* entry) -> Engine::GameObject& {
+    return entry->gameObject().GetComponent<Quarrystead::UI::ItemButton>()->nameLabel->gameObject().transform().parent()->gameObject();
+  };
+  for (std::size_t hovered : {0u, 1u}) {
+    const Engine::Rect r = entries[hovered]->gameObject().GetComponent<Engine::RectTransform>()->screenRect();
+    w.script->MoveMouse(w.script->frame(), r.center());
+    w.scene.Step(2);
+    for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(nameOf(entries[i]).activeSelf(), i == hovered) << i;
+    EXPECT_EQ(entries[hovered]->gameObject().GetComponent<Quarrystead::UI::ItemButton>()->nameLabel->text,
+              w.game.kinds[hovered].name);
+  }
+
+  for (std::size_t i = 0; i < w.game.inventory.slots.size(); ++i) {
+    std::string shown;
+    for (Engine::Transform* child : w.game.inventory.slots[i]->transform().children())
+      if (child->gameObject().name() == "Key") shown = child->gameObject().GetComponentInChildren<Engine::Text>()->text;
+    EXPECT_EQ(shown, std::to_string(i + 1));
+  }
 }

@@ -145,16 +145,27 @@ TEST_F(PlatformWindow, F11TogglesFullscreenAndQuitEndsTheLoop) {
   ASSERT_TRUE(app->RunFrame());
   EXPECT_TRUE(app->fullscreen());
   EXPECT_TRUE(input.GetKeyDown(KeyCode::F11));  // the game sees the key as well
+  // The press the focus change reports again right after: the same press.
+  Push(SDL_KEYUP, SDLK_F11);
+  Push(SDL_KEYDOWN, SDLK_F11);
+  app->RunFrame();
+  EXPECT_TRUE(app->fullscreen());
+  // A second press, a moment later, goes back to the window.
+  SDL_Delay(350);
   Push(SDL_KEYUP, SDLK_F11);
   Push(SDL_KEYDOWN, SDLK_F11);
   app->RunFrame();
   EXPECT_FALSE(app->fullscreen());
+  SDL_Delay(350);
+  Push(SDL_KEYDOWN, SDLK_F11);
+  app->RunFrame();
+  EXPECT_TRUE(app->fullscreen()) << "and again";
 
   Push(SDL_QUIT);
   EXPECT_EQ(app->Run(50), 1);  // the frame that read the quit
   EXPECT_TRUE(app->quitRequested());
   EXPECT_FALSE(app->RunFrame());
-  EXPECT_EQ(scene.time().frameCount, 3);
+  EXPECT_EQ(scene.time().frameCount, 5);
 }
 
 TEST_F(PlatformWindow, TheTargetFrameRateHoldsFramesWhenVsyncIsOff) {

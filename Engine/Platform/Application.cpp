@@ -135,8 +135,15 @@ Application::~Application() {
 
 int Application::EventWatch(void* self, SDL_Event* e) {
   // Runs as SDL queues events; the window is changed later, in RunFrame.
-  if (e->type == SDL_KEYDOWN && e->key.keysym.sym == SDLK_F11 && e->key.repeat == 0)
-    static_cast<Application*>(self)->toggleFullscreen_ = true;
+  if (e->type != SDL_KEYDOWN || e->key.keysym.sym != SDLK_F11 || e->key.repeat != 0) return 0;
+  auto* app = static_cast<Application*>(self);
+  // Going full screen takes the keyboard focus away and back; on its return
+  // X11 reports the still-held F11 as pressed again, which would at once undo
+  // the change (the first press seemed to do nothing). One toggle per press.
+  const Uint32 now = e->key.timestamp != 0 ? e->key.timestamp : SDL_GetTicks();
+  if (app->lastFullscreenPress_ != 0 && now - app->lastFullscreenPress_ < kFullscreenSettleMs) return 0;
+  app->lastFullscreenPress_ = now == 0 ? 1 : now;
+  app->toggleFullscreen_ = true;
   return 0;
 }
 
@@ -199,6 +206,9 @@ bool Application::RunFrame() {
   SDL_GL_SwapWindow(window_);
   if (toggleFullscreen_) {
     toggleFullscreen_ = false;
+    // From what the window is now: the window manager may have changed it, or
+    // not carried out the last change.
+    fullscreen_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     SetFullscreen(!fullscreen_);
   }
   // Without the vertical sync that was asked for, hold 60 rather than spin.

@@ -124,6 +124,9 @@ class Application {
   int targetFrameRate_ = -1;
   bool fullscreen_ = false;
   bool toggleFullscreen_ = false;
+  // F11 presses closer together than this count as one (see EventWatch).
+  static constexpr unsigned kFullscreenSettleMs = 300;
+  unsigned lastFullscreenPress_ = 0;
   bool quit_ = false;
   std::uint64_t lastCounter_ = 0;
   float lastFrameSeconds_ = 0.0f;

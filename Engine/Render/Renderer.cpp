@@ -429,7 +429,7 @@ void Renderer::DrawCanvases(Scene& scene, int width, int height) {
       if (auto* text = dynamic_cast<Text*>(g)) {
         auto font = text->usedFont();
         if (!font || text->text.empty()) continue;
-        auto atlas = font->Atlas(text->fontSize);
+        auto atlas = font->Atlas(text->pixelSize());
         use(atlas.get());
         for (const GlyphQuad& q : text->Layout()) {
           const vec3 corners[4] = {{q.rect.x, q.rect.y, 0},

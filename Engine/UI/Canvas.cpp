@@ -50,19 +50,34 @@ std::vector<Canvas*> Canvas::RootCanvases(const Scene& scene) {
   return out;
 }
 
+float Canvas::scaleFactor() const {
+  if (!isRootCanvas()) {
+    for (Transform* p = transform().parent(); p != nullptr; p = p->parent())
+      if (auto c = p->gameObject().GetComponent<Canvas>(); c && c->isRootCanvas()) return c->scaleFactor();
+  }
+  ScreenSize s{};
+  if (const Input* in = Input::Find(scene())) s = in->screen();
+  const float shorterRef = std::min(referenceResolution.x, referenceResolution.y);
+  const int shorterScreen = std::min(s.width, s.height);
+  if (!(shorterRef > 0.0f) || shorterScreen <= 0) return 1.0f;
+  return static_cast<float>(shorterScreen) / shorterRef;
+}
+
 void Canvas::DriveRoot(RectTransform& rt) {
   ScreenSize s{};
   if (const Input* in = Input::Find(scene())) s = in->screen();
-  const vec2 size(static_cast<float>(s.width), static_cast<float>(s.height));
+  const vec2 screen(static_cast<float>(s.width), static_cast<float>(s.height));
+  const float scale = scaleFactor();
+  const vec2 size = screen / scale;  // in canvas units
   rt.anchorMin = rt.anchorMax = vec2(0.0f);
   rt.pivot = vec2(0.5f);
   rt.sizeDelta = size;
   rt.rect_ = {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
   Transform& t = transform();
-  const vec3 centre(size * 0.5f, 0.0f);
+  const vec3 centre(screen * 0.5f, 0.0f);
   if (t.position() != centre) t.SetPosition(centre);
   if (t.rotation() != Math::kIdentity) t.SetRotation(Math::kIdentity);
-  if (t.localScale() != vec3(1.0f)) t.SetLocalScale(vec3(1.0f));
+  if (t.localScale() != vec3(scale)) t.SetLocalScale(vec3(scale));
   rt.anchored_ = vec2(centre);
   rt.laidOut_ = true;
 }

@@ -4,6 +4,7 @@
 
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Ref.h"
+#include "Engine/Math/Math.h"
 
 #include <cstdint>
 #include <vector>
@@ -19,6 +20,15 @@ class Canvas : public Component {
 
   // Canvases with a higher order lie on top; equal orders stack in creation order.
   int sortingOrder = 0;
+  // The screen the canvas is laid out for. When set, a root canvas is laid out
+  // in its units and scaled so that the shorter sides of the two match: on
+  // every window the controls keep their size relative to its shorter side,
+  // and anchored controls keep their places at the edges. Zero: one unit a pixel.
+  vec2 referenceResolution{0.0f};
+
+  // Screen pixels per canvas unit (1 without a reference resolution, and for
+  // canvases nested in another: they take their root's through its scale).
+  float scaleFactor() const;
 
   // A canvas with no canvas above it (only those cover the screen).
   bool isRootCanvas() const;

@@ -13,7 +13,7 @@ namespace Engine {
 class Text : public Graphic {
  public:
   std::string text;
-  // Height of a line in screen pixels.
+  // Height of a line in canvas units (screen pixels on an unscaled canvas).
   int fontSize = 14;
   TextAnchor alignment = TextAnchor::UpperLeft;
   // Breaks lines at spaces to fit the rectangle's width.
@@ -23,6 +23,8 @@ class Text : public Graphic {
 
   // The glyphs in screen pixels, placed in the rectangle (its rotation is not applied).
   std::vector<GlyphQuad> Layout() const;
+  // The line height in screen pixels: fontSize times the canvas's scale.
+  int pixelSize() const;
   // The font actually used (the default when none is set); null when none loads.
   std::shared_ptr<Font> usedFont() const;
 };

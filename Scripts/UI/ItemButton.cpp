@@ -10,6 +10,8 @@ void ItemButton::SetData(BuildSystem::BlockDataRef blockData,
   currentBlockData = std::move(blockData);
   inventoryManager = std::move(_inventoryManager);
   if (iconImage && currentBlockData) iconImage->sprite = currentBlockData->blockIcon;
+  if (nameLabel && currentBlockData && currentBlockData->blockPrefab)
+    nameLabel->text = currentBlockData->blockPrefab->name;
 }
 
 void ItemButton::ButtonClick() {

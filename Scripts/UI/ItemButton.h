@@ -4,6 +4,7 @@
 
 #include "Engine/Core/Component.h"
 #include "Engine/UI/Image.h"
+#include "Engine/UI/Text.h"
 #include "Scripts/BuildSystem/BlockData.h"
 
 namespace Quarrystead::Inventory {
@@ -17,6 +18,8 @@ class ItemButton : public Engine::Component {
   ItemButton() = default;
 
   Engine::Ref<Engine::Image> iconImage;
+  // Optional: shows the kind's name (its template's), for hover hints.
+  Engine::Ref<Engine::Text> nameLabel;
 
   void SetData(BuildSystem::BlockDataRef blockData,
                Engine::Ref<Inventory::InventoryManager> _inventoryManager);
