@@ -9,9 +9,7 @@
 #include "Engine/Render/GlRenderer.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -44,33 +42,6 @@ class EnvVar {
   std::optional<std::string> old_;
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-// Mesa's drivers leak a little each time SDL unloads them with the last window.
-// Under the sanitizers, one window opened before the tests keeps its GL
-// libraries loaded for the run, so LeakSanitizer reports only our own code.
-class KeepGlDriversLoaded : public ::testing::Environment {
- public:
-  void SetUp() override {
-    Application::Settings s;
-    s.offscreen = true;
-    s.audio = false;
-    if (auto app = Application::Create(s)) dl_iterate_phdr(&Pin, nullptr);
-  }
-
- private:
-  static int Pin(dl_phdr_info* info, std::size_t, void*) {
-    const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-    for (const char* part : {"_dri", "EGL", "libGL", "gbm", "LLVM", "glapi"})
-      if (name.find(part) != std::string::npos) {
-        dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        break;
-      }
-    return 0;
-  }
-};
-[[maybe_unused]] const auto* const kKeepGlDrivers =
-    ::testing::AddGlobalTestEnvironment(new KeepGlDriversLoaded);
-#endif
 
 Application::Settings Offscreen() {
   Application::Settings s;

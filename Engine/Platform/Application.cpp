@@ -10,9 +10,12 @@
 #include "Engine/Render/RenderTexture.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace Engine {
 
@@ -31,6 +34,21 @@ constexpr ContextRequest kRequests[] = {
     {3, 2, SDL_GL_CONTEXT_PROFILE_CORE},
     {0, 0, 0},
 };
+// The GL driver stays loaded once a context has been made. Mesa's drivers keep
+// a little memory for the life of their library; unloaded with the last window
+// (as SDL does), that memory is lost, and LeakSanitizer reports it from a
+// module it can no longer name, so no suppression can match it. Kept loaded,
+// the memory stays reachable through the driver until the process ends, and
+// a second window skips loading the driver again.
+int PinIfGlDriver(dl_phdr_info* info, std::size_t, void*) {
+  const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+  for (const char* part : {"_dri", "EGL", "libGL", "gbm", "LLVM", "glapi"})
+    if (name.find(part) != std::string::npos) {
+      dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+      break;
+    }
+  return 0;
+}
 }  // namespace
 
 Application* Application::Current() { return gCurrent; }
@@ -100,6 +118,7 @@ std::unique_ptr<Application> Application::Create(const Settings& s) {
     return nullptr;
   }
   SDL_GL_MakeCurrent(app->window_, app->context_);
+  dl_iterate_phdr(&PinIfGlDriver, nullptr);
   app->renderer_ = GlRenderer::Create();
   if (!app->renderer_) {
     Log::Error("[app] the GL renderer could not start: {}", kHowToRunHeadless);
