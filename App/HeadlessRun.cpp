@@ -1,6 +1,7 @@
 // The headless game: scripted input, offline audio, the game scene.
 #include "App/HeadlessRun.h"
 
+#include "App/Bot.h"
 #include "App/ExitCodes.h"
 #include "App/Scenario.h"
 #include "App/ScenarioFile.h"
@@ -85,7 +86,16 @@ int RunHeadless(const HeadlessOptions& options) {
     return kExitBadData;
   }
   bool ok = true;
-  if (options.script.empty()) {
+  if (options.botFrames > 0) {
+    ScenarioContext ctx{scene, *script, game, screenshot, draw};
+    ScenarioRunner runner(ctx);
+    const BotReport report = RunBot(runner, options.botFrames, options.seed, options.width, options.height);
+    if (!report.failure.empty()) {
+      std::fprintf(stderr, "%s\n", report.failure.c_str());
+      if (camera) camera->Detach();
+      return kExitWorldBroken;
+    }
+  } else if (options.script.empty()) {
     scene.Step(options.frames);
   } else {
     ScenarioContext ctx{scene, *script, game, screenshot, draw};

@@ -2,6 +2,7 @@
 // number of frames. Returns the process exit code.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace Quarrystead::App {
@@ -13,6 +14,8 @@ struct HeadlessOptions {
   int height = 720;
   std::string screenshot;  // written at the end of the run
   bool mobile = false;     // the phone control scheme
+  long botFrames = 0;      // more than 0: random play for that many frames instead
+  std::uint32_t seed = 1;  // the bot's choices follow it
 };
 
 int RunHeadless(const HeadlessOptions& options);

@@ -101,6 +101,7 @@ bool ScenarioRunner::Frames(int n, std::string& error, const std::function<void(
     ctx_.scene.Frame(ctx_.dt);
     ctx_.frameMs.push_back(
         std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (ctx_.afterFrame && !ctx_.afterFrame(error)) return false;
   }
   return true;
 }

@@ -42,6 +42,9 @@ struct ScenarioContext {
   // there is no renderer.
   std::function<bool(DrawnFrame&)> draw{};
   float dt = 1.0f / 60.0f;
+  // Called after every frame the runner runs; false (with `error` set) stops
+  // the command that ran it (the bot checks the world's invariants here).
+  std::function<bool(std::string& error)> afterFrame;
   // Real milliseconds of each frame run since the last `dump` (without drawing).
   std::vector<float> frameMs{};
   std::optional<RenderTimes> render{};

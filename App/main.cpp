@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -34,6 +35,11 @@ int main(int argc, char** argv) {
   app.add_flag("--mobile", window.mobile, "use the phone control scheme");
   app.add_option("--screenshot", screenshot, "write a PNG of the view at the end of the run");
   app.add_option("--assets", assets, "folder of the game's data (blocks.json, Textures, Sounds)");
+  double botSeconds = 0;
+  app.add_option("--bot", botSeconds,
+                 "random play for SECONDS of game time (headless, seeded by --seed), the world's "
+                 "invariants checked every frame")
+      ->check(CLI::Range(0.0, 86400.0));
   std::string logLevel;
   app.add_option("--log-level", logLevel,
                  "lowest level written to the console: info, warning, error or off "
@@ -55,7 +61,9 @@ int main(int argc, char** argv) {
   headless.height = window.height;
   headless.screenshot = screenshot;
   headless.mobile = window.mobile;
-  if (runHeadless || !headless.script.empty()) {
+  headless.seed = static_cast<std::uint32_t>(seed);
+  headless.botFrames = std::lround(botSeconds * 60.0);
+  if (runHeadless || !headless.script.empty() || headless.botFrames > 0) {
     // Scenario and headless runs are read from standard error.
     Engine::Log::SetConsoleLevel(consoleLevel);
     if (frames > 0) headless.frames = frames;

@@ -5,6 +5,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Platform/Files.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -47,7 +48,7 @@ float DecodeSample(const unsigned char* p, const WavFormat& f) {
   if (f.tag == kFormatFloat) {
     float v;
     std::memcpy(&v, p, 4);
-    return v;
+    return std::isfinite(v) ? v : 0.0f;  // a damaged file must not put NaN in the mix
   }
   switch (f.bits) {
     case 8: return (float(p[0]) - 128.0f) / 128.0f;
@@ -68,8 +69,9 @@ std::string CheckFormat(const WavFormat& f) {
   return {};
 }
 
-// Decodes a whole file's bytes; on failure sets `why` and returns null.
-std::shared_ptr<AudioClip> ParseWav(const std::vector<unsigned char>& bytes, std::string name, std::string& why) {
+}  // namespace
+
+std::shared_ptr<AudioClip> DecodeWav(std::span<const unsigned char> bytes, std::string name, std::string& why) {
   const size_t size = bytes.size();
   const unsigned char* b = bytes.data();
   if (size < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0) {
@@ -123,15 +125,13 @@ std::shared_ptr<AudioClip> ParseWav(const std::vector<unsigned char>& bytes, std
   return AudioClip::FromSamples(std::move(name), format->sampleRate, format->channels, std::move(samples));
 }
 
-}  // namespace
-
 std::shared_ptr<AudioClip> LoadWav(const std::string& path) {
   std::string why;
   std::shared_ptr<AudioClip> clip;
   const Files::ReadResult file = Files::ReadWhole(path);
   if (file.ok()) {
-    const std::vector<unsigned char> bytes(file.bytes.begin(), file.bytes.end());
-    clip = ParseWav(bytes, std::filesystem::path(path).stem().string(), why);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.bytes.data());
+    clip = DecodeWav({bytes, file.bytes.size()}, std::filesystem::path(path).stem().string(), why);
   } else {
     why = file.error;
   }

@@ -37,5 +37,7 @@ class AudioClip {
 // Loads a RIFF WAV (PCM 8/16/24/32-bit or 32-bit float, mono or stereo); the clip is named
 // after the file's stem. On failure logs "Audio: cannot load '<path>': <reason>" and returns null.
 std::shared_ptr<AudioClip> LoadWav(const std::string& path);
+// The same from bytes in memory: null with `why` set (and no log line) on failure.
+std::shared_ptr<AudioClip> DecodeWav(std::span<const unsigned char> bytes, std::string name, std::string& why);
 
 }  // namespace Engine
