@@ -44,7 +44,7 @@ std::string Blocks(const Engine::Scene& scene, const Scenes::GameScene& game) {
                          loose ? "both standing and loose" : "neither standing nor loose");
     if (!isStanding) continue;
     ++standing;
-    if (!placed.Contains(&b->gameObject()))
+    if (!placed.Contains(b->gameObject().Self()))
       return fmt::format("standing block '{}' at ({}, {}, {}) is not in the placed list",
                          b->gameObject().name(), p.x, p.y, p.z);
   }
