@@ -115,10 +115,10 @@ void StructureMembers::Add(BlockRecord* r) {
 
 static bool InMembers(const StructureMembers& m, const BlockRecord* r) {
   if (m.index.empty() && !m.records.empty()) {
-    m.index.reserve(m.records.size());
-    for (const BlockRecord* x : m.records) m.index.insert(x);
+    m.index.assign(m.records.begin(), m.records.end());
+    std::sort(m.index.begin(), m.index.end());
   }
-  return m.index.count(r) != 0;
+  return std::binary_search(m.index.begin(), m.index.end(), r);
 }
 
 std::size_t StructureSet::size() const {

@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <unordered_set>
 #include <vector>
 
 namespace Quarrystead::BuildSystem {
@@ -156,8 +155,9 @@ struct StructureMembers {
   void Add(BlockRecord* r);
 
   std::vector<BlockRecord*> records;  // walk order; each one counted
-  // Built on the first membership question.
-  mutable std::unordered_set<const BlockRecord*> index;
+  // The records by address, built on the first membership question (a sorted
+  // list: a fifth of a hash set's bytes, and these stay as long as the set).
+  mutable std::vector<const BlockRecord*> index;
   // Support-search cursor: members before it were found not to support at `supportKey`.
   mutable SupportKey supportKey;
   mutable std::size_t supportCursor = 0;
