@@ -22,6 +22,12 @@ int RunWindow(const WindowOptions& options) {
   Engine::Scene scene;
   Engine::Input input;
   app->Attach(scene, input);  // input first: the event system reads its snapshot
+  // The window lets go of the scene and its input before they go; the scene
+  // goes while the GL context is still there.
+  struct DetachFirst {
+    Engine::Application& app;
+    ~DetachFirst() { app.Detach(); }
+  } detachFirst{*app};
   Engine::EventSystem events(scene);
   events.Attach();
   Scenes::GameScene game = Scenes::BuildGameScene(scene);

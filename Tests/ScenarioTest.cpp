@@ -224,8 +224,11 @@ TEST_F(Scenario, TheWindowedGameLogsToItsStateFolderAndWarnsOnTheConsole) {
   for (const std::string level : {"", "info"}) {
     SCOPED_TRACE(level);
     const fs::path err = dir / "stderr.txt";
+    // Leak checks off for this run only: the system GL driver, unloaded at exit,
+    // leaves a few blocks of its own behind.
     const std::string command = "XDG_STATE_HOME='" + dir.string() +
-                                "' QUARRY_LOG_QUIET=0 SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen '" +
+                                "' ASAN_OPTIONS=detect_leaks=0 QUARRY_LOG_QUIET=0 SDL_AUDIODRIVER=dummy "
+                                "SDL_VIDEODRIVER=offscreen '" +
                                 QUARRY_EXE + "' --frames 3 --width 320 --height 200" +
                                 (level.empty() ? "" : " --log-level " + level) + " 2> '" + err.string() + "'";
     ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
