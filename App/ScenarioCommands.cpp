@@ -2,6 +2,7 @@
 // is a handler below and a row in the table at the end of the file; the README's
 // scenario table lists them for players.
 #include "App/Scenario.h"
+#include "App/ScenarioBlueprints.h"
 
 #include "Engine/Math/Math.h"
 #include "Engine/Services/Reachability.h"
@@ -300,6 +301,7 @@ std::span<const ScenarioCommand> ScenarioCommands() {
       {"render", {N}, Render},
       {"focus", {TRUTH}, Focus},
       {"network", {REACH}, Network},
+      {"tapworld", {WX, WY, WZ}, TapWorld},
   };
   return table;
 }

@@ -1,5 +1,6 @@
 // The scenario `dump`: the world as JSON, for tests to read back.
 #include "App/Scenario.h"
+#include "App/ScenarioBlueprints.h"
 
 #include "Engine/Effects/ParticleSystem.h"
 #include "Engine/Physics/PhysicsWorld.h"
@@ -29,7 +30,8 @@ json World(const ScenarioContext& ctx) {
     blocks.push_back({{"name", b->gameObject().name()},
                       {"kind", b->gameObject().name()},
                       {"position", Json(b->transform().position())},
-                      {"state", b->isBroken() ? "loose" : "standing"}});
+                      {"state", b->isBroken() ? "loose" : "standing"},
+                      {"layer", b->gameObject().layer()}});
   }
   const auto& view = ctx.game.player.camera->transform();
   const Engine::vec3 e = view.eulerAngles();
@@ -67,6 +69,7 @@ json World(const ScenarioContext& ctx) {
     doc["render"] = {{"frames", r->frames},       {"medianMs", r->medianMs}, {"p99Ms", r->p99Ms},
                      {"triangles", r->triangles}, {"drawCalls", r->drawCalls}};
   }
+  DumpBlueprints(ctx.scene, doc);
   return doc;
 }
 

@@ -32,6 +32,14 @@ GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) 
                    g.inventory,
                    {.shotSound = files.Sound("shot", 0.95f, 1.05f, 0.0f), .bullet = {.explosions = g.effects.explosions}});
   // The inventory's own start selects slot 0, the gun: the game starts with it in hand.
+  g.blueprints = BuildBlueprints(
+      scene,
+      {g.player.controller ? g.player.controller->gameObject().Self() : nullptr, g.building.manager,
+       {g.player.controls ? g.player.controls->gameObject().Self() : nullptr,
+        g.inventory.canvas ? g.inventory.canvas->gameObject().Self() : nullptr,
+        g.building.canvas ? g.building.canvas->gameObject().Self() : nullptr},
+       g.kinds, g.blocks.blockDatas},
+      {options.assets + "/Blueprints", options.userBlueprints});
   return g;
 }
 

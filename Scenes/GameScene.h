@@ -6,6 +6,7 @@
 #include "Scenes/AssetsFolder.h"
 #include "Scenes/BlockKinds.h"
 #include "Scenes/BlockKindsBuilder.h"
+#include "Scenes/BlueprintsBuilder.h"
 #include "Scenes/BuildingBuilder.h"
 #include "Scenes/ConnectivityBuilder.h"
 #include "Scenes/EffectsBuilder.h"
@@ -33,6 +34,7 @@ struct GameScene {
   BlockKindParts blocks;
   InventoryParts inventory;
   GunParts gun;
+  BlueprintParts blueprints;
 
   std::vector<BlockKindData> kinds;  // as blocks.json gives them
   std::string error;                 // empty when the scene is built
@@ -45,6 +47,8 @@ struct GameSceneOptions {
   std::string assets = AssetsFolder();
   // Forces the phone control scheme on or off; empty asks the window.
   std::optional<bool> phone;
+  // The player's own blueprints; empty reads none.
+  std::string userBlueprints = BuildSystem::UserBlueprintFolder();
 };
 
 GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options = {});

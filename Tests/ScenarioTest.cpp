@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -36,7 +37,9 @@ class Scenario : public ::testing::Test {
   }
   GameRun PlayFile(const fs::path& file) {
     const fs::path err = dir / "stderr.txt";
-    const std::string command = std::string("QUARRY_LOG_QUIET=0 SDL_AUDIODRIVER=dummy '") +
+    // Saved blueprints go to the test's own data folder.
+    const std::string command = "XDG_DATA_HOME='" + (dir / "data").string() + "' " +
+                                std::string("QUARRY_LOG_QUIET=0 SDL_AUDIODRIVER=dummy '") +
                                 QUARRY_EXE + "' --headless --width 800 --height 600 --script '" +
                                 file.string() + "' 2> '" + err.string() + "'";
     GameRun r;
@@ -50,6 +53,8 @@ class Scenario : public ::testing::Test {
     std::ifstream in(dir / name);
     return nlohmann::json::parse(in, nullptr, false);
   }
+  // The path of a dump file in the test's folder.
+  std::string D(const std::string& name) const { return (dir / (name + ".json")).string(); }
   static int Count(const std::string& text, const std::string& what) {
     int n = 0;
     for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
@@ -240,5 +245,91 @@ TEST_F(Scenario, TheWindowedGameLogsToItsStateFolderAndWarnsOnTheConsole) {
       GTEST_SKIP() << "no off-screen GL context on this machine";
     EXPECT_NE(kept.find("[info] [app] 320x200 window on 'offscreen'"), std::string::npos) << kept;
     EXPECT_EQ(Count(shown, "[info]") > 0, level == "info") << shown;
+  }
+}
+
+namespace {
+
+// The lines that build every ghost of a placed blueprint from straight above,
+// course by course: `ghosts` as the dump lists them.
+std::string TapEveryGhost(const nlohmann::json& ghosts) {
+  std::vector<nlohmann::json> order(ghosts.begin(), ghosts.end());
+  std::stable_sort(order.begin(), order.end(),
+                   [](const nlohmann::json& a, const nlohmann::json& b) { return a["layer"].get<int>() < b["layer"].get<int>(); });
+  std::string lines;
+  for (const auto& g : order) {
+    const auto& p = g["position"];
+    const std::string at = std::to_string(p[0].get<float>()) + " " + std::to_string(p[1].get<float>()) + " " +
+                           std::to_string(p[2].get<float>());
+    lines += "teleport " + std::to_string(p[0].get<float>()) + " " + std::to_string(p[1].get<float>() + 3) + " " +
+             std::to_string(p[2].get<float>()) + "\nlook 0 90\ntapworld " + at + "\n";
+  }
+  return lines;
+}
+
+}  // namespace
+
+TEST_F(Scenario, ABlueprintTurnedMovedAndPlacedIsTappedToCompletionAndStandsAsOrdinaryBlocks) {
+  const std::string start =
+      "key F\n"  // fly, so the taps from above stay where they are put
+      "click BuildMenuButton\nclick Build_Small_Hut\nframes 2\ndump " + D("placing") + "\n"
+      "click RotateButton\nkeydown W\nwait 0.15\nkeyup W\nframes 1\n"
+      "click PlaceButton\nframes 2\ndump " + D("placed") + "\n";
+  GameRun r = Play(start);
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  const auto placing = Dump("placing.json");
+  EXPECT_EQ(placing["mode"], "building");
+  EXPECT_EQ(placing["blueprints"].size(), 6u);
+  EXPECT_EQ(placing["blueprint"]["state"], "placing");
+  EXPECT_EQ(placing["blueprint"]["position"], nlohmann::json({0.0, 0.0, -5.0}));
+  const auto placed = Dump("placed.json");
+  EXPECT_EQ(placed["mode"], "game");
+  const auto& bp = placed["blueprint"];
+  EXPECT_EQ(bp["state"], "assembling");
+  EXPECT_EQ(bp["rotation"], 90.0);
+  EXPECT_EQ(bp["position"][2], -4.0);  // one step ahead of the build camera
+  EXPECT_EQ(bp["progressText"], "0/71");
+  EXPECT_EQ(bp["layerNow"], 0);
+  int visible = 0;
+  for (const auto& g : bp["ghosts"]) visible += g["visible"].get<bool>() ? 1 : 0;
+  EXPECT_EQ(visible, 15);  // the lowest course only
+
+  r = Play(start + TapEveryGhost(bp["ghosts"]) + "frames 3\ndump " + D("built") + "\n" +
+           "teleport 0 7 -4\nlook 0 90\nhold 400 300 1.2\nframes 3\ndump " + D("broken") + "\n");
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  const auto built = Dump("built.json");
+  EXPECT_EQ(built["blueprint"], nullptr);
+  EXPECT_EQ(built["blocks"].size(), 71u);
+  for (const auto& b : built["blocks"]) {
+    EXPECT_EQ(b["layer"], 6);
+    EXPECT_EQ(b["state"], "standing");
+  }
+  EXPECT_EQ(built["placedBlocks"], 71);
+  EXPECT_EQ(Count(r.log, "Blueprint block tapped:"), 71);
+  // A handed-over block breaks like any placed one.
+  EXPECT_EQ(Dump("broken.json")["blocks"].size(), 70u);
+}
+
+TEST_F(Scenario, ACancelledBlueprintLeavesNothingBehindAndTapworldRefusesPointsItCannotSee) {
+  GameRun r = Play("frames 3\ndump " + D("before") + "\nclick BuildMenuButton\nclick Build_Castle\nframes 1\n"
+                   "click CancelButton\nframes 2\ndump " + D("after") + "\n");
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  const auto before = Dump("before.json"), after = Dump("after.json");
+  EXPECT_EQ(after["mode"], "game");
+  EXPECT_EQ(after["blueprint"], nullptr);
+  EXPECT_EQ(after["blocks"].size(), 0u);
+  EXPECT_EQ(after["objects"], before["objects"]);
+  EXPECT_EQ(after["bodies"], before["bodies"]);
+
+  struct Case {
+    const char* script;
+    const char* message;
+  };
+  const Case cases[] = {{"frames 1\ntapworld 0 1 -20\n", "scenario.txt:2: (0, 1, -20) is behind the camera"},
+                        {"tapworld 400 1 10\n", "scenario.txt:1: (400, 1, 10) is off the screen"}};
+  for (const Case& c : cases) {
+    r = Play(c.script);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.log.find(c.message), std::string::npos) << r.log;
   }
 }

@@ -35,7 +35,8 @@ void KeyBinding::Update() {
   bool downNow = false, upNow = false;
   switch (trigger) {
     case Trigger::Key:
-      downNow = input.GetKeyDown(key);
+      downNow = input.GetKeyDown(key) &&
+                (!withControl || input.GetKey(KeyCode::LeftControl) || input.GetKey(KeyCode::RightControl));
       // Let go this frame, or while the control was hidden (its release was missed).
       upNow = input.GetKeyUp(key) || (held_ && !input.GetKey(key));
       break;

@@ -16,6 +16,8 @@ class KeyBinding : public Component {
   Trigger trigger = Trigger::Key;
   KeyCode key = KeyCode::None;
   int mouseButton = 1;  // 0 left, 1 right, 2 middle
+  // The key press counts only while a Control key is held (Ctrl+S).
+  bool withControl = false;
   // A pointer id for the events that no finger or mouse uses.
   static constexpr int kPointerId = -100;
 
