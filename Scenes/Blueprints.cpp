@@ -37,7 +37,9 @@ void MakeProgressPanel(Engine::GameObject& root, BuildSystem::BuildPrefab& prefa
   auto canvasObject = scene.CreateGameObject("BlueprintProgressCanvas", &root.transform());
   // Its rectangle first: while a template builds, the canvas has not woken to add one.
   auto screen = canvasObject->AddComponent<Engine::RectTransform>();
-  canvasObject->AddComponent<Engine::Canvas>()->sortingOrder = 5;
+  auto canvas = canvasObject->AddComponent<Engine::Canvas>();
+  canvas->sortingOrder = 5;
+  canvas->referenceResolution = kHudReference;
   auto panel = HudRect(scene, "BlueprintProgressPanel", screen.Get(), vec2(0.5f, 1),
                        vec2(340, 70), vec2(0, -16));
   HudPicture(*panel, kHudPanel, false);

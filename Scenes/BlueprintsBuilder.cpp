@@ -75,8 +75,7 @@ std::string PictureOf(const BuildSystem::Blueprint& b, const std::vector<BlockKi
 
 // The building controls: the joystick on the left, place, turn and cancel on the right.
 Ref<Engine::GameObject> BuildControls(Engine::Scene& scene, BuildSystem::BuildingConstruction& construction) {
-  auto canvas = scene.CreateGameObject("BuildCanvas")->AddComponent<Engine::Canvas>();
-  canvas->sortingOrder = 15;
+  auto canvas = HudCanvas(scene, "BuildCanvas", 15);
   auto root = canvas->rectTransform();
   auto pad = HudRect(scene, "BuildJoystick", root.Get(), vec2(0, 0), vec2(200, 200), vec2(40, 40));
   HudPicture(*pad, kHudPanel);
@@ -151,8 +150,8 @@ BlueprintParts BuildBlueprints(Engine::Scene& scene, const BlueprintHolder& hold
   construction->buildCanvas = parts.buildCanvas;
 
   // The build menu: its button in game mode, the panel with one entry per blueprint.
-  auto canvas = scene.CreateGameObject("BuildMenuCanvas", &gameMode->transform())->AddComponent<Engine::Canvas>();
-  canvas->sortingOrder = 20;
+  auto canvas = HudCanvas(scene, "BuildMenuCanvas", 20);
+  canvas->transform().SetParent(&gameMode->transform(), true);
   auto root = canvas->rectTransform();
   auto open = MakeButton(scene, "BuildMenuButton", root.Get(), vec2(1, 1), vec2(130, 56), vec2(-20, -20), "Build");
   Bind(open->gameObject(), Engine::KeyCode::B);
