@@ -100,6 +100,7 @@ void WorldDraw(benchmark::State& state, const Cells& cells, bool sky) {
   Engine::Input input;
   app->Attach(scene, input);
   auto game = Quarrystead::Scenes::BuildGameScene(scene);
+  game.player.controller->transform().SetPosition(vec3(0.5f, 1.0f, -90.0f));
   const char* kinds[] = {"Stone", "Brick", "Planks"};
   vec3 lo(0, 1, 0), hi(0, 1, 0);
   for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -186,11 +187,17 @@ struct HeadlessGame {
     input.SetScreenSize(1280, 720);
     events.Attach();
     game = Quarrystead::Scenes::BuildGameScene(scene);
-    game.building.manager->SetBlockPrefab(*game.Kind("Stone"));
+    // Out of the way of the worlds (cells the player's body fills are refused).
+    game.player.controller->transform().SetPosition(vec3(0.5f, 1.0f, -90.0f));
     scene.Step(1);
   }
-  void Place(const Cells& cells) {
+  // Places every cell; false (and the benchmark says so) when one was refused.
+  bool Place(const Cells& cells) {
+    // The inventory's slot decides the kind between frames: set it for these.
+    game.building.manager->SetBlockPrefab(*game.Kind("Stone"));
+    const std::size_t before = game.building.manager->PlacedBlocks().size();
     for (auto [x, y, z] : cells) BuildManagerAccess::TryPlaceBlock(*game.building.manager, vec3(x, y, z));
+    return game.building.manager->PlacedBlocks().size() - before == cells.size();
   }
 };
 
@@ -201,7 +208,7 @@ std::size_t HeapInUse() { return mallinfo2().uordblks; }
 void IdleFrame(benchmark::State& state, int n) {
   HeadlessGame g;
   const std::size_t before = HeapInUse();
-  g.Place(Box(100, n / 10000, 100));
+  if (!g.Place(Box(100, n / 10000, 100))) state.SkipWithError("placement refused");
   g.scene.Step(3);
   const std::size_t after = HeapInUse();
   for (auto _ : state) g.scene.Step(1);
@@ -215,7 +222,7 @@ void FirstFrame(benchmark::State& state, int n) {
   for (auto _ : state) {
     state.PauseTiming();
     auto g = std::make_unique<HeadlessGame>();
-    g->Place(Box(100, n / 10000, 100));
+    if (!g->Place(Box(100, n / 10000, 100))) state.SkipWithError("placement refused");
     state.ResumeTiming();
     g->scene.Step(1);
     state.PauseTiming();
