@@ -10,13 +10,19 @@
 void CreateSound::Create() {
   if (_coolDown > 0.0f) return;
   _coolDown = coolDown;
+  if (_coolDown > 0.0f) ResumeUpdates();
   if (delay == 0.0f)
     Play();
   else
     StartRoutine(PlayAfterDelay(delay));
 }
 
-void CreateSound::Update() { _coolDown -= time().deltaTime; }
+void CreateSound::Update() {
+  _coolDown -= time().deltaTime;
+  // At or below zero it stays so (frame times are never negative) until the
+  // next accepted request sets it again: counting on would change no answer.
+  if (_coolDown <= 0.0f) PauseUpdates();
+}
 
 Engine::Routine CreateSound::PlayAfterDelay(float seconds) {
   co_await Engine::WaitForSeconds{seconds};

@@ -226,3 +226,26 @@ TEST_F(CoreTest, LookAtTurnsForwardToThePointWithWorldUpAndDetachingKeepsTheWorl
   EXPECT_NEAR(glm::length(child->transform().position() - eye), 0.0f, 1e-5f);
   EXPECT_NEAR(std::fabs(glm::dot(child->transform().rotation(), turned)), 1.0f, 1e-6f);
 }
+
+TEST_F(CoreTest, PausedUpdatesStopUntilResumedAndThenRunAfterTheOthers) {
+  struct Pauser : Recorder {
+    int updates = 0;
+    void Update() override {
+      Recorder::Update();
+      if (++updates == 2) PauseUpdates();
+    }
+    void Resume() { ResumeUpdates(); }
+  };
+  auto p = scene.CreateGameObject("p")->AddComponent<Pauser>();
+  p->id = "p";
+  scene.CreateGameObject("q")->AddComponent<Recorder>()->id = "q";
+  scene.Step(4);
+  EXPECT_EQ(p->updates, 2);
+  trace.clear();
+  p->Resume();
+  p->Resume();  // once is enough: it is listed once
+  scene.Step(1);
+  EXPECT_EQ(p->updates, 3);
+  const std::vector<std::string> order(trace.begin(), trace.begin() + 2);
+  EXPECT_EQ(order, (std::vector<std::string>{"q.Update", "p.Update"}));
+}

@@ -193,3 +193,22 @@ TEST(DestroyAfterTime, WithoutPlayOnAwakeNothingHappensUntilPlay) {
   scene.Step(30);
   EXPECT_FALSE(o);
 }
+
+TEST(CreateSound, ACooldownSetAfterALongQuietStillHoldsBackTheNextCall) {
+  SoundWorld w;
+  w.scene.Step(1);
+  w.player->Create();  // no cooldown: its countdown has nothing left to do
+  w.RunTo(w.scene.time().time + 2.0);
+  const std::size_t before = w.Playbacks();  // the first one has played out
+  w.player->coolDown = 0.25f;
+  const double t0 = w.scene.time().time;
+  w.player->Create();
+  w.player->Create();
+  EXPECT_EQ(w.Playbacks(), before + 1);
+  w.RunTo(t0 + 0.2);
+  w.player->Create();
+  EXPECT_EQ(w.Playbacks(), before + 1);
+  w.RunTo(t0 + 0.3);
+  w.player->Create();
+  EXPECT_EQ(w.Playbacks(), before + 2);
+}

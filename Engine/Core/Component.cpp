@@ -20,6 +20,10 @@ bool Component::isActiveAndEnabled() const {
   return enabled_ && !destroyed_ && gameObject_->IsAlive() && gameObject_->activeInHierarchy();
 }
 
+void Component::ResumeUpdates() {
+  if (!destroyed_) scene().ResumeUpdates(*this);
+}
+
 bool Component::IsAlive() const { return !destroyed_ && gameObject_->IsAlive(); }
 
 RoutineHandle Component::StartRoutine(Routine routine) {

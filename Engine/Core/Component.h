@@ -62,6 +62,11 @@ class Component : public Referable {
 
   // Asks for OnTransformChanged calls (colliders, audio sources).
   void ListenToTransform();
+  // Update calls stop (from the end of this frame's pass) and start again: for
+  // a component whose Update has nothing to do for a while. A resumed component
+  // is updated after those that never paused.
+  void PauseUpdates() { hasNoUpdate_ = true; }
+  void ResumeUpdates();
 
  private:
   GameObject* gameObject_ = nullptr;
@@ -74,6 +79,7 @@ class Component : public Referable {
   bool destroyQueued_ = false;
   bool listensToTransform_ = false;
   bool hasNoUpdate_ = false;
+  bool inUpdateList_ = true;  // in the scene's list of components to update
   bool hasNoLateUpdate_ = false;
 };
 

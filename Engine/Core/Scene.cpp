@@ -152,6 +152,13 @@ void Scene::TagChanged(GameObject& o, const std::string& oldTag) {
   to.push_back(&o);
 }
 
+void Scene::ResumeUpdates(Component& c) {
+  c.hasNoUpdate_ = false;
+  if (c.inUpdateList_ || c.destroyed_) return;
+  c.inUpdateList_ = true;
+  updaters_.push_back(&c);
+}
+
 void Scene::LoadScene(std::function<void(Scene&)> build) { pendingLoad_ = std::move(build); }
 
 // ---------------------------------------------------------------- lifecycle
@@ -291,7 +298,11 @@ void Scene::RunUpdates(bool late) {
     emptyHooks |= late ? c->hasNoLateUpdate_ : c->hasNoUpdate_;
   }
   if (emptyHooks) {
-    auto empty = [late](Component* c) { return late ? c->hasNoLateUpdate_ : c->hasNoUpdate_; };
+    auto empty = [late](Component* c) {
+      if (late) return c->hasNoLateUpdate_;
+      if (c->hasNoUpdate_) c->inUpdateList_ = false;
+      return c->hasNoUpdate_;
+    };
     list.erase(std::remove_if(list.begin(), list.end(), empty), list.end());
   }
 }

@@ -88,6 +88,7 @@ class Scene {
 
   // ---- engine internals ----
   void Register(Component& c);
+  void ResumeUpdates(Component& c);
   void ComponentEnabledChanged(Component& c);
   void ObjectActiveChanged(GameObject& o);
   void TagChanged(GameObject& o, const std::string& oldTag);

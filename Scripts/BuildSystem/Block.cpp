@@ -50,7 +50,15 @@ Engine::Routine Block::InitializeBlockStructure() {
   FindAllBlocksInStructure();
 }
 
-void Block::Update() { isCheckBlocksInFrame = false; }
+void Block::OnEnable() {
+  // A block switched off kept its frame's mark; its first frame back clears it.
+  if (isCheckBlocksInFrame) StartRoutine(ClearFrameMarkNextFrame());
+}
+
+Engine::Routine Block::ClearFrameMarkNextFrame() {
+  co_await Engine::NextFrame{};
+  isCheckBlocksInFrame = false;
+}
 
 void Block::FindNeighbors() {
   if (!neighboringBlocks.empty() && neighborsChecked) return;
@@ -185,6 +193,11 @@ void Block::CheckBlocks() {
 
 Engine::Routine Block::DelayedCheckBlockConditions() {
   co_await Engine::NextFrame{};
+  // The mark of the frame that asked lasts until the block's next frame. Clearing
+  // it here rather than in a per-frame update gives the same answers: until the
+  // end of this frame the pending test refuses every request anyway. A block
+  // switched off keeps it (it would get no per-frame call) until it is back on.
+  if (isActiveAndEnabled()) isCheckBlocksInFrame = false;
   // A failed test breaks the block but asks for no further tests.
   if (!kill && !CheckBlockConditions()) Loosen(true);
   co_await Engine::EndOfFrame{};

@@ -77,7 +77,7 @@ class Block : public Engine::Component {
 
  protected:
   void Start() override;
-  void Update() override;
+  void OnEnable() override;
   void OnDestroy() override;
 
  private:
@@ -99,6 +99,7 @@ class Block : public Engine::Component {
   Engine::Routine InitializeBlockStructure();
   Engine::Routine DestroyAfterDelay(float delay);
   Engine::Routine DelayedCheckBlockConditions();
+  Engine::Routine ClearFrameMarkNextFrame();
 
   Engine::Ref<Engine::Rigidbody> rb;
   bool kill = false;
