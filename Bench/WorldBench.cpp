@@ -209,10 +209,16 @@ void IdleFrame(benchmark::State& state, int n) {
   HeadlessGame g;
   const std::size_t before = HeapInUse();
   if (!g.Place(Box(100, n / 10000, 100))) state.SkipWithError("placement refused");
-  g.scene.Step(3);
+  // Four seconds: the placement's build sounds have played out and gone.
+  g.scene.Step(240);
   const std::size_t after = HeapInUse();
   for (auto _ : state) g.scene.Step(1);
   state.counters["bytesPerBlock"] = double(after - before) / double(n);
+  // Of which the physics step alone.
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 50; ++i) g.scene.physics().Step(1.0f / 60.0f);
+  state.counters["physicsMs"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / 50;
 }
 
 // The frame right after N blocks were placed (they start, search for their
