@@ -80,11 +80,13 @@ int RunHeadless(const HeadlessOptions& options) {
   Engine::Reachability::SetOverride(Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
   Scenes::GameSceneOptions sceneOptions;
   sceneOptions.phone = options.mobile;
+  sceneOptions.capturedMouse = options.capturedMouse;
   Scenes::GameScene game = Scenes::BuildGameScene(scene, sceneOptions);
   if (!game.error.empty()) {
     std::fprintf(stderr, "%s\n", game.error.c_str());
     return kExitBadData;
   }
+  game.desktop.screenshots->capture = screenshot;  // F12 in a scenario draws off screen too
   bool ok = true;
   if (options.botFrames > 0) {
     ScenarioContext ctx{scene, *script, game, screenshot, draw};

@@ -11,6 +11,24 @@
 
 namespace Quarrystead::App {
 
+namespace {
+
+// Holds the cursor for the captured look, and lets it go while the grid is up:
+// its entries are chosen with a visible cursor.
+class MouseCapture : public Engine::Component {
+ public:
+  Engine::Application* app = nullptr;
+  Engine::Ref<Engine::GameObject> grid;
+
+ protected:
+  void Update() override {
+    const bool hold = !(grid && grid->activeInHierarchy());
+    if (app != nullptr && hold != app->mouseCaptured()) app->SetMouseCaptured(hold);
+  }
+};
+
+}  // namespace
+
 int RunWindow(const WindowOptions& options) {
   Engine::Application::Settings settings;
   settings.width = options.width;
@@ -30,10 +48,19 @@ int RunWindow(const WindowOptions& options) {
   } detachFirst{*app};
   Engine::EventSystem events(scene);
   events.Attach();
-  Scenes::GameScene game = Scenes::BuildGameScene(scene);
+  Scenes::GameSceneOptions sceneOptions;
+  sceneOptions.capturedMouse = options.capturedMouse;
+  Scenes::GameScene game = Scenes::BuildGameScene(scene, sceneOptions);
   if (!game.error.empty()) {
     std::fprintf(stderr, "%s\n", game.error.c_str());
     return kExitBadData;
+  }
+  Engine::Application* window = app.get();
+  game.desktop.screenshots->capture = [window](const std::string& path) { return window->Screenshot(path); };
+  if (options.capturedMouse) {
+    auto hold = scene.CreateGameObject("MouseCapture")->AddComponent<MouseCapture>();
+    hold->app = window;
+    hold->grid = game.inventory.panel;
   }
   app->Run(options.frames);
   if (!options.screenshot.empty()) {

@@ -11,6 +11,7 @@ struct WindowOptions {
   bool mobile = false;
   int frames = -1;         // -1: until the window closes
   std::string screenshot;  // written after `frames` frames, then the game ends
+  bool capturedMouse = false;  // the held-cursor look instead of drag-to-look
 };
 
 // The exit code; -1 when no window could be opened (no display, no GL).

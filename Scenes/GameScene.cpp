@@ -31,6 +31,8 @@ GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) 
   g.gun = BuildGun(scene, {g.player.camera, g.player.controller, g.player.controls->rectTransform()},
                    g.inventory,
                    {.shotSound = files.Sound("shot", 0.95f, 1.05f, 0.0f), .bullet = {.explosions = g.effects.explosions}});
+  g.desktop = BuildDesktopHud(scene, {.capturedMouse = options.capturedMouse});
+  g.player.controller->lookWithoutButton = options.capturedMouse;
   // The inventory's own start selects slot 0, the gun: the game starts with it in hand.
   g.blueprints = BuildBlueprints(
       scene,

@@ -5,6 +5,7 @@
 #include "Engine/Core/Scene.h"
 #include "Scenes/AssetsFolder.h"
 #include "Scenes/BlockKinds.h"
+#include "Scenes/DesktopHudBuilder.h"
 #include "Scenes/BlockKindsBuilder.h"
 #include "Scenes/BlueprintsBuilder.h"
 #include "Scenes/BuildingBuilder.h"
@@ -35,6 +36,7 @@ struct GameScene {
   InventoryParts inventory;
   GunParts gun;
   BlueprintParts blueprints;
+  DesktopHudParts desktop;
 
   std::vector<BlockKindData> kinds;  // as blocks.json gives them
   std::string error;                 // empty when the scene is built
@@ -49,6 +51,9 @@ struct GameSceneOptions {
   std::optional<bool> phone;
   // The player's own blueprints; empty reads none.
   std::string userBlueprints = BuildSystem::UserBlueprintFolder();
+  // The captured-mouse look: the view turns with every mouse movement and
+  // clicks land at the screen centre (the window holds and hides the cursor).
+  bool capturedMouse = false;
 };
 
 GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options = {});

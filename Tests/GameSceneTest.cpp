@@ -10,7 +10,12 @@
 #include "Scripts/BuildSystem/Slot.h"
 #include "Scripts/UI/ItemButton.h"
 
+#include "Engine/Core/Log.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -165,4 +170,64 @@ TEST(GameScene, TheGridClosesWithItsKeyOrEscapeAndNamesTheEntryUnderTheMouse) {
       if (child->gameObject().name() == "Key") shown = child->gameObject().GetComponentInChildren<Engine::Text>()->text;
     EXPECT_EQ(shown, std::to_string(i + 1));
   }
+}
+
+// F3 shows the figures, F1 the controls, F12 writes a picture named by date and
+// time into the pictures folder and says so for two seconds.
+TEST(GameScene, DesktopKeysShowTheOverlayAndTheControlsAndTakeScreenshots) {
+  GameWorld w;
+  w.scene.Step(2);
+  auto& hud = w.game.desktop;
+  auto key = [&](Engine::KeyCode k) {
+    w.script->TapKey(w.script->frame(), k);
+    w.scene.Step(2);
+  };
+  EXPECT_FALSE(hud.overlay->gameObject().activeSelf());
+  key(Engine::KeyCode::F3);
+  ASSERT_TRUE(hud.overlay->gameObject().activeSelf());
+  w.scene.Step(70);
+  const std::string figures = hud.overlay->text->text;
+  for (const char* part : {"60 fps", "16.7 ms average", "16.7 ms worst", "position 0.50, 2.", "facing yaw 0.0",
+                           "blocks 0 standing, 0 loose", "bodies ", "draw calls"})
+    EXPECT_NE(figures.find(part), std::string::npos) << part << " in\n" << figures;
+  key(Engine::KeyCode::F3);
+  EXPECT_FALSE(hud.overlay->gameObject().activeSelf());
+
+  key(Engine::KeyCode::F1);
+  EXPECT_TRUE(hud.help->activeSelf());
+  key(Engine::KeyCode::Escape);
+  EXPECT_FALSE(hud.help->activeSelf());
+
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quarry-shots-test";
+  std::filesystem::remove_all(dir);
+  hud.screenshots->folder = dir;
+  std::vector<std::string> asked;
+  bool drawable = true;
+  hud.screenshots->capture = [&](const std::string& path) {
+    asked.push_back(path);
+    if (drawable) std::ofstream(path) << "png";
+    return drawable;
+  };
+  Engine::LogCapture log;
+  key(Engine::KeyCode::F12);
+  key(Engine::KeyCode::F12);  // twice in a second: two files all the same
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_NE(asked[0], asked[1]);
+  for (const auto& path : asked) {
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(std::filesystem::path(path).extension(), ".png");
+    EXPECT_EQ(log.Count("Screenshot saved to " + path), 1);
+  }
+  auto& message = *hud.screenshots->messagePanel;
+  EXPECT_TRUE(message.activeSelf());
+  EXPECT_EQ(hud.screenshots->message->text, "Screenshot saved to " + asked[1]);
+  w.scene.Step(100);  // 1.7 s after the second
+  EXPECT_TRUE(message.activeSelf());
+  w.scene.Step(25);
+  EXPECT_FALSE(message.activeSelf()) << "two seconds, then gone";
+  drawable = false;
+  key(Engine::KeyCode::F12);
+  EXPECT_EQ(hud.screenshots->message->text, "Screenshot not saved");
+  EXPECT_EQ(log.Texts(Engine::LogLevel::Warning).size(), 1u);
+  std::filesystem::remove_all(dir);
 }

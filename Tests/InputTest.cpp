@@ -388,3 +388,28 @@ TEST_F(SdlSource, TouchScreenFingersBecomePixelsWithSmallIdsAndMadeUpEventsAreDr
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].type, InputEvent::Type::MouseDown);
 }
+
+// With the cursor held for the captured look, the mouse and the finger it
+// mirrors stay at the window's centre: clicks land at the crosshair, and only
+// the movement is read.
+TEST_F(SdlSource, AHeldCursorPutsEveryClickAtTheCentreAndKeepsTheMovement) {
+  SdlInputSource sdl(800, 600);
+  sdl.settings.pointerAtCentre = true;
+  std::vector<InputEvent> out;
+  SDL_Event down{};
+  down.type = SDL_MOUSEBUTTONDOWN;
+  down.button.button = SDL_BUTTON_LEFT;
+  down.button.x = 17;
+  down.button.y = 590;
+  sdl.Translate(down, out);
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  move.motion.x = 30;
+  move.motion.y = 20;
+  move.motion.xrel = 12;
+  move.motion.yrel = -5;
+  sdl.Translate(move, out);
+  ASSERT_EQ(out.size(), 4u);  // button, its finger, movement, the finger's move
+  for (const InputEvent& e : out) EXPECT_EQ(e.position, vec2(400, 300));
+  EXPECT_EQ(out[2].delta, vec2(12, 5));
+}

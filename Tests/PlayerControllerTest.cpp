@@ -163,15 +163,21 @@ TEST(PlayerLook, PitchStaysWithinStraightUpAndStraightDown_AndTheBodyTurns) {
   EXPECT_NEAR(w.camera->transform().forward().y, -1.0f, 1e-4f);
 }
 
-TEST(PlayerLook, TheMouseLooksOnlyWhileTheLeftButtonIsHeld) {
-  for (const bool held : {true, false}) {
+TEST(PlayerLook, TheMouseLooksOnlyWhileTheLeftButtonIsHeld_OrAlwaysWhenCaptured) {
+  struct Case {
+    bool held, captured;
+    bool turns;
+  };
+  const Case cases[] = {{true, false, true}, {false, false, false}, {false, true, true}, {true, true, true}};
+  for (const Case& c : cases) {
     PlayerWorld w(Desktop());
     w.player->cameraSensitivityPC = 20.0f;  // 0.1 per pixel, times 600, times 1/60: a degree a pixel
-    if (held) w.script->MouseDown(w.next());
+    w.player->lookWithoutButton = c.captured;
+    if (c.held) w.script->MouseDown(w.next());
     w.script->MoveMouseBy(w.next() + 1, {30, 10});
     w.Step(3);
-    EXPECT_NEAR(w.yaw(), held ? 30.0f : 0.0f, 1e-3f) << held;
-    EXPECT_NEAR(w.player->pitch(), held ? -10.0f : 0.0f, 1e-3f) << held;
+    EXPECT_NEAR(w.yaw(), c.turns ? 30.0f : 0.0f, 1e-3f) << c.held << c.captured;
+    EXPECT_NEAR(w.player->pitch(), c.turns ? -10.0f : 0.0f, 1e-3f) << c.held << c.captured;
   }
 }
 

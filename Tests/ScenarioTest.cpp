@@ -332,4 +332,28 @@ TEST_F(Scenario, ACancelledBlueprintLeavesNothingBehindAndTapworldRefusesPointsI
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.log.find(c.message), std::string::npos) << r.log;
   }
+
+// The desktop keys in a whole run: F3 brings up the overlay and F12 saves a
+// picture of it into the pictures folder's Quarrystead/, saying where.
+TEST_F(Scenario, F3ShowsTheOverlayAndF12SavesAPictureOfIt) {
+  const fs::path pictures = dir / "Pictures";
+  const fs::path file = dir / "scenario.txt";
+  std::ofstream(file) << "frames 2\nkey F3\nframes 70\nkey F12\nframes 2\n";
+  const fs::path err = dir / "stderr.txt";
+  const std::string command = "XDG_PICTURES_DIR='" + pictures.string() +
+                              "' QUARRY_LOG_QUIET=0 SDL_AUDIODRIVER=dummy '" + QUARRY_EXE +
+                              "' --headless --width 640 --height 400 --script '" + file.string() + "' 2> '" +
+                              err.string() + "'";
+  ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+  std::ifstream in(err);
+  const std::string log(std::istreambuf_iterator<char>(in), {});
+  std::vector<fs::path> saved;
+  if (fs::exists(pictures / "Quarrystead"))
+    for (const auto& e : fs::directory_iterator(pictures / "Quarrystead")) saved.push_back(e.path());
+  if (saved.empty() && log.find("Screenshot not saved") != std::string::npos)
+    GTEST_SKIP() << "no off-screen GL context on this machine";
+  ASSERT_EQ(saved.size(), 1u) << log;
+  EXPECT_EQ(saved[0].extension(), ".png");
+  EXPECT_GT(fs::file_size(saved[0]), 1000u);
+  EXPECT_EQ(Count(log, "[info] Screenshot saved to " + saved[0].string()), 1) << log;
 }

@@ -61,6 +61,7 @@ SdlInputSource::SdlInputSource(SDL_Window* window) {
 
 // Window rows count down from the top; ours count up from the bottom.
 vec2 SdlInputSource::MousePixel(int x, int y) const {
+  if (settings.pointerAtCentre) return {static_cast<float>(width_ / 2), static_cast<float>(height_ / 2)};
   return {static_cast<float>(x), static_cast<float>(height_ - 1 - y)};
 }
 

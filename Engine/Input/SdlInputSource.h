@@ -18,6 +18,9 @@ class SdlInputSource : public InputSource {
     // The left mouse button also reports as finger 0, so tap and hold work
     // with a mouse on desktop.
     bool mouseAsTouch = true;
+    // The cursor is held (captured look): every mouse event, and the finger
+    // it mirrors, is at the window's centre; only the movement counts.
+    bool pointerAtCentre = false;
   };
 
   // `width` x `height` is the window's size until a resize event says otherwise.

@@ -294,6 +294,16 @@ bool Application::RenderCapture(int width, int height) {
   return renderer_->Render(*scene_, capture_.get());
 }
 
+bool Application::SetMouseCaptured(bool on) {
+  if (SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) != 0) {
+    Log::Warning("[app] the mouse cannot be held: {}", SDL_GetError());
+    on = false;
+  }
+  mouseCaptured_ = on;
+  if (input_) input_->settings.pointerAtCentre = on;
+  return on;
+}
+
 Pixels Application::Capture(int width, int height) {
   if (!RenderCapture(width, height)) return {};
   return renderer_->ReadPixels(capture_.get());

@@ -98,6 +98,11 @@ class Application {
   void SetTargetFrameRate(int framesPerSecond);
   bool fullscreen() const { return fullscreen_; }
   void SetFullscreen(bool on);
+  // Holds and hides the cursor (SDL's relative mouse mode): the mouse only
+  // moves the view, and its clicks land at the window's centre. False when
+  // the system refuses.
+  bool SetMouseCaptured(bool on);
+  bool mouseCaptured() const { return mouseCaptured_; }
   // Real seconds the last frame took, waiting included.
   float lastFrameSeconds() const { return lastFrameSeconds_; }
 
@@ -128,6 +133,7 @@ class Application {
   static constexpr unsigned kFullscreenSettleMs = 300;
   unsigned lastFullscreenPress_ = 0;
   bool quit_ = false;
+  bool mouseCaptured_ = false;
   std::uint64_t lastCounter_ = 0;
   float lastFrameSeconds_ = 0.0f;
 };

@@ -103,7 +103,7 @@ void PlayerController::Look() {
 
 void PlayerController::MouseLook() {
   const Engine::Input& input = Engine::Input::Of(scene());
-  if (!input.GetMouseButton(0)) return;
+  if (!lookWithoutButton && !input.GetMouseButton(0)) return;
   const float sensitivity = cameraSensitivityPC * 30.0f;
   const float dt = LookFrame();
   lookInput = vec2(input.GetAxis("Mouse X") * sensitivity * dt, input.GetAxis("Mouse Y") * sensitivity * dt);

@@ -44,6 +44,10 @@ class PlayerController : public Engine::Component {
   // empty: the open application's, or desktop when there is none.
   std::optional<Engine::PlatformKind> platformOverride;
 
+  // Desktop look with a held, hidden cursor: every mouse movement turns the
+  // view, not only drags with the left button down.
+  bool lookWithoutButton = false;
+
   // Seconds between two footsteps.
   float coolDown = 0.25f;
 

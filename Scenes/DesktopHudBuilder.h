@@ -1,0 +1,31 @@
+// What desktop players expect on top of the game: the F3 overlay, F12
+// screenshots with their message, the F1 controls page, and the crosshair of
+// the captured-mouse look.
+#pragma once
+
+#include "Engine/Core/Scene.h"
+#include "Engine/UI/Canvas.h"
+#include "Scripts/UI/ScreenshotKey.h"
+#include "Scripts/UI/StatsOverlay.h"
+
+namespace Quarrystead::Scenes {
+
+struct DesktopHudParts {
+  Engine::Ref<Engine::Canvas> canvas;
+  Engine::Ref<UI::StatsOverlay> overlay;        // on the overlay's panel, hidden until F3
+  Engine::Ref<UI::ScreenshotKey> screenshots;   // its `capture` is the caller's to set
+  Engine::Ref<Engine::GameObject> help;         // the controls page, hidden until F1
+  Engine::Ref<Engine::GameObject> crosshair;    // the captured look's aiming mark, or none
+};
+
+struct DesktopHudOptions {
+  // The mouse is held and hidden: the screen centre is where clicks land.
+  bool capturedMouse = false;
+};
+
+// The controls page's text (also for the README's sake: one place says it).
+const char* ControlsText(bool capturedMouse);
+
+DesktopHudParts BuildDesktopHud(Engine::Scene& scene, const DesktopHudOptions& options = {});
+
+}  // namespace Quarrystead::Scenes
