@@ -332,6 +332,7 @@ TEST_F(Scenario, ACancelledBlueprintLeavesNothingBehindAndTapworldRefusesPointsI
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.log.find(c.message), std::string::npos) << r.log;
   }
+}
 
 // The desktop keys in a whole run: F3 brings up the overlay and F12 saves a
 // picture of it into the pictures folder's Quarrystead/, saying where.
