@@ -49,7 +49,7 @@ DesktopHudParts BuildDesktopHud(Engine::Scene& scene, const DesktopHudOptions& o
   auto root = parts.canvas->rectTransform();
 
   // F3: the figures in the top left corner.
-  auto stats = HudRect(scene, "StatsOverlay", root.Get(), vec2(0, 1), vec2(600, 96), vec2(12, -12));
+  auto stats = HudRect(scene, "StatsOverlay", root.Get(), vec2(0, 1), vec2(560, 84), vec2(12, -12));
   HudPicture(*stats, {0.02f, 0.03f, 0.05f, 0.7f}, false);
   parts.overlay = stats->gameObject().AddComponent<UI::StatsOverlay>();
   parts.overlay->text = PlainText(scene, "StatsText", stats.Get(), 15, Engine::TextAnchor::UpperLeft, vec2(10, 8));
@@ -68,7 +68,7 @@ DesktopHudParts BuildDesktopHud(Engine::Scene& scene, const DesktopHudOptions& o
   said->gameObject().SetActive(false);
 
   // F1: the controls over the game.
-  auto help = HudRect(scene, "ControlsHelp", root.Get(), vec2(0.5f), vec2(860, 230), vec2(0, 60));
+  auto help = HudRect(scene, "ControlsHelp", root.Get(), vec2(0.5f), vec2(860, 150), vec2(0, 60));
   HudPicture(*help, {0.02f, 0.03f, 0.05f, 0.85f}, false);
   PlainText(scene, "ControlsText", help.Get(), 18, Engine::TextAnchor::UpperLeft, vec2(22, 18))->text =
       ControlsText(options.capturedMouse);
