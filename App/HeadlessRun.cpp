@@ -10,7 +10,7 @@
 #include "Engine/Platform/Application.h"
 #include "Engine/Render/GlRenderer.h"
 #include "Engine/Services/Reachability.h"
-#include "Engine/UI/EventSystem.h"
+#include "Engine/World/StandardServices.h"
 #include "Scenes/GameScene.h"
 
 #include <chrono>
@@ -34,15 +34,13 @@ bool WantsPictures(const std::string& script) {
 }  // namespace
 
 int RunHeadless(const HeadlessOptions& options) {
-  Engine::Scene scene;
+  Engine::Scene scene{Engine::StandardServices};
   auto script = std::make_shared<Engine::ScriptedInputSource>();
-  Engine::Input input(script);
-  input.AttachTo(scene);
+  Engine::Input& input = scene.input();
+  input.SetSource(script);
   input.SetScreenSize(options.width, options.height);
-  Engine::EventSystem events(scene);
-  events.Attach();
   Engine::OfflineAudioDevice speakers(scene.audio());
-  scene.onAfterLateUpdate = [&] { speakers.Advance(scene.time().unscaledDeltaTime); };
+  scene.SetAudioOutput(&speakers);
 
   // Pictures come from an off-screen GL context; it draws only when asked, and
   // the scenario keeps its own input. Made before the scene when the run will
@@ -55,12 +53,11 @@ int RunHeadless(const HeadlessOptions& options) {
     s.height = options.height;
     s.offscreen = true;
     s.audio = false;
-    auto draw = scene.onDraw;
     camera = Engine::Application::Create(s);
     if (!camera) return false;
-    camera->Attach(scene, input);
+    camera->Attach(scene);
     input.SetSource(script);
-    scene.onDraw = draw;
+    scene.SetRenderer(nullptr);
     return true;
   };
   if (!options.screenshot.empty() || WantsPictures(options.script)) openCamera();

@@ -22,7 +22,7 @@ bool TapWorld(ScenarioRunner& r, const ScenarioArgs& a, std::string& e) {
     return false;
   }
   const Engine::vec3 screen = camera->WorldToScreenPoint(world);
-  const Engine::ScreenSize size = Engine::Input::Of(ctx.scene).screen();
+  const Engine::ScreenSize size = ctx.scene.input().screen();
   if (!(screen.z > camera->nearClipPlane)) {
     e = fmt::format("({}, {}, {}) is behind the camera", world.x, world.y, world.z);
     return false;

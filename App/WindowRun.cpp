@@ -4,7 +4,7 @@
 #include "App/ExitCodes.h"
 #include "Engine/Input/Input.h"
 #include "Engine/Platform/Application.h"
-#include "Engine/UI/EventSystem.h"
+#include "Engine/World/StandardServices.h"
 #include "Scenes/GameScene.h"
 
 #include <cstdio>
@@ -37,17 +37,14 @@ int RunWindow(const WindowOptions& options) {
   auto app = Engine::Application::Create(settings);
   if (!app) return -1;
 
-  Engine::Scene scene;
-  Engine::Input input;
-  app->Attach(scene, input);  // input first: the event system reads its snapshot
-  // The window lets go of the scene and its input before they go; the scene
-  // goes while the GL context is still there.
+  Engine::Scene scene{Engine::StandardServices};
+  app->Attach(scene);
+  // The window lets go of the scene before it goes; the scene goes while the
+  // GL context is still there.
   struct DetachFirst {
     Engine::Application& app;
     ~DetachFirst() { app.Detach(); }
   } detachFirst{*app};
-  Engine::EventSystem events(scene);
-  events.Attach();
   Scenes::GameSceneOptions sceneOptions;
   sceneOptions.capturedMouse = options.capturedMouse;
   Scenes::GameScene game = Scenes::BuildGameScene(scene, sceneOptions);

@@ -5,6 +5,7 @@
 #include "Engine/Render/GlRenderer.h"
 #include "Scenes/GameScene.h"
 #include "Support/BuildManagerAccess.h"
+#include "Engine/World/StandardServices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,9 +27,8 @@ void BM_DrawBlocks(benchmark::State& state) {
     state.SkipWithError("no off-screen GL context");
     return;
   }
-  Engine::Scene scene;
-  Engine::Input input;
-  app->Attach(scene, input);
+  Engine::Scene scene{Engine::StandardServices};
+  app->Attach(scene);
   auto game = Quarrystead::Scenes::BuildGameScene(scene);
   // A field of blocks of three kinds in front of the camera.
   const int n = int(state.range(0));

@@ -17,6 +17,7 @@
 #include "Support/BlockWorld.h"
 #include "Support/BuildManagerAccess.h"
 #include "Support/BuildingWorld.h"
+#include "Engine/World/StandardServices.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -96,9 +97,8 @@ void WorldDraw(benchmark::State& state, const Cells& cells, bool sky) {
     state.SkipWithError("no off-screen GL context");
     return;
   }
-  Engine::Scene scene;
-  Engine::Input input;
-  app->Attach(scene, input);
+  Engine::Scene scene{Engine::StandardServices};
+  app->Attach(scene);
   auto game = Quarrystead::Scenes::BuildGameScene(scene);
   game.player.controller->transform().SetPosition(vec3(0.5f, 1.0f, -90.0f));
   const char* kinds[] = {"Stone", "Brick", "Planks"};
@@ -176,16 +176,13 @@ void RegisterDraws() {
 
 // The game scene without a window, as a headless run builds it.
 struct HeadlessGame {
-  Engine::Scene scene;
+  Engine::Scene scene{Engine::StandardServices};
   std::shared_ptr<Engine::ScriptedInputSource> script = std::make_shared<Engine::ScriptedInputSource>();
-  Engine::Input input{script};
-  Engine::EventSystem events{scene};
   Quarrystead::Scenes::GameScene game;
 
   HeadlessGame() {
-    input.AttachTo(scene);
-    input.SetScreenSize(1280, 720);
-    events.Attach();
+    scene.input().SetSource(script);
+    scene.input().SetScreenSize(1280, 720);
     game = Quarrystead::Scenes::BuildGameScene(scene);
     // Out of the way of the worlds (cells the player's body fills are refused).
     game.player.controller->transform().SetPosition(vec3(0.5f, 1.0f, -90.0f));

@@ -2,6 +2,7 @@
 #include "Scenes/AssetFiles.h"
 
 #include "Engine/Render/Material.h"
+#include "Engine/Render/TextureTable.h"
 #include "Scenes/BlockIcons.h"
 
 #include <fmt/format.h>
@@ -11,7 +12,7 @@ namespace Quarrystead::Scenes {
 std::shared_ptr<Engine::Texture> AssetFiles::Texture(const std::string& name) {
   auto [it, fresh] = textures_.try_emplace(name);
   if (fresh && (it->second = Engine::Texture::LoadPng(assets_ + "/Textures/" + name + ".png")))
-    Engine::Texture::Register(name, it->second);  // the block's icon in slots and the grid
+    sprites_.Register(name, it->second);  // the block's icon in slots and the grid
   return it->second;
 }
 
@@ -31,7 +32,7 @@ std::string AssetFiles::Icon(const BlockKindData& k, const Engine::Template& blo
   const std::string look = fmt::format("{}/{}/{}/{}/{}/{}", k.texture, k.color.r, k.color.g,
                                        k.color.b, k.color.a, k.yaw);
   auto [it, fresh] = icons_.try_emplace(look);
-  if (fresh) it->second = RenderBlockIcon(block, "icon_" + k.name) ? "icon_" + k.name : k.texture;
+  if (fresh) it->second = RenderBlockIcon(sprites_, block, "icon_" + k.name) ? "icon_" + k.name : k.texture;
   return it->second;
 }
 

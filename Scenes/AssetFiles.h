@@ -14,13 +14,16 @@
 
 namespace Engine {
 class Material;
+class TextureTable;
 }
 
 namespace Quarrystead::Scenes {
 
 class AssetFiles {
  public:
-  explicit AssetFiles(std::string assets) : assets_(std::move(assets)) {}
+  // Textures and icons become sprites in `sprites` (the scene's table).
+  AssetFiles(std::string assets, Engine::TextureTable& sprites)
+      : assets_(std::move(assets)), sprites_(sprites) {}
 
   // Textures/NAME.png, registered under NAME as a sprite; none when the file failed.
   std::shared_ptr<Engine::Texture> Texture(const std::string& name);
@@ -33,6 +36,7 @@ class AssetFiles {
 
  private:
   std::string assets_;
+  Engine::TextureTable& sprites_;
   std::map<std::string, std::shared_ptr<Engine::Texture>> textures_;  // null: the file failed
   ClipCache clips_;
   std::map<std::string, std::string> icons_;  // a look's key -> the sprite drawn for it

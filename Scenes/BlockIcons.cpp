@@ -8,16 +8,19 @@
 #include "Engine/Render/Light.h"
 #include "Engine/Render/RenderTexture.h"
 #include "Engine/Render/Texture.h"
+#include "Engine/Render/TextureTable.h"
+#include "Engine/World/StandardServices.h"
 
 namespace Quarrystead::Scenes {
 
 using Engine::vec3;
 
-bool RenderBlockIcon(const Engine::Template& block, const std::string& spriteName, int size) {
+bool RenderBlockIcon(Engine::TextureTable& sprites, const Engine::Template& block,
+                     const std::string& spriteName, int size) {
   Engine::Application* app = Engine::Application::Current();
   if (app == nullptr) return false;
   // A scene of its own, so nothing of the game's world shows in the picture.
-  Engine::Scene studio;
+  Engine::Scene studio{Engine::StandardServices};
   studio.Instantiate(block, vec3(0.0f), Engine::Math::kIdentity);
   auto sun = studio.CreateGameObject("Sun");
   sun->transform().SetRotation(Engine::Math::Euler(50, -35, 0));
@@ -38,7 +41,7 @@ bool RenderBlockIcon(const Engine::Template& block, const std::string& spriteNam
   if (picture.empty()) return false;
   auto texture = Engine::Texture::FromPixels(std::move(picture), Engine::FilterMode::Bilinear);
   if (!texture) return false;
-  Engine::Texture::Register(spriteName, texture);
+  sprites.Register(spriteName, texture);
   return true;
 }
 

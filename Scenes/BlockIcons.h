@@ -6,11 +6,16 @@
 
 #include <string>
 
+namespace Engine {
+class TextureTable;
+}
+
 namespace Quarrystead::Scenes {
 
-// Draws `block` to a square picture with a clear background and registers it as
-// the sprite `spriteName`. False (nothing registered) when no GL renderer is
+// Draws `block` to a square picture with a clear background and registers it in
+// `sprites` as `spriteName`. False (nothing registered) when no GL renderer is
 // running, as in headless runs.
-bool RenderBlockIcon(const Engine::Template& block, const std::string& spriteName, int size = 128);
+bool RenderBlockIcon(Engine::TextureTable& sprites, const Engine::Template& block,
+                     const std::string& spriteName, int size = 128);
 
 }  // namespace Quarrystead::Scenes

@@ -11,7 +11,7 @@ BuildSystem::BlockDataRef GameScene::Kind(const std::string& name) const {
 }
 
 GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) {
-  AssetFiles files{options.assets};
+  AssetFiles files{options.assets, scene.textures()};
   GameScene g;
   auto loaded = LoadBlockKinds(options.assets + "/blocks.json");
   if (!loaded.error.empty()) {

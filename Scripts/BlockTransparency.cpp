@@ -1,6 +1,7 @@
 // The T key turns see-through objects solid.
 #include "Scripts/BlockTransparency.h"
 
+#include "Engine/Core/Scene.h"
 #include "Engine/Input/Input.h"
 
 void BlockTransparency::Start() {
@@ -9,7 +10,7 @@ void BlockTransparency::Start() {
 }
 
 void BlockTransparency::Update() {
-  if (Engine::Input::Of(scene()).GetKeyDown(Engine::KeyCode::T)) SetTransparent(false);
+  if (scene().input().GetKeyDown(Engine::KeyCode::T)) SetTransparent(false);
 }
 
 void BlockTransparency::SetTransparent(bool transparent) {

@@ -13,11 +13,11 @@ using Engine::vec3;
 
 void WeaponSway::Start() {
   initialPosition = transform().localPosition();
-  screenSize = static_cast<float>(Engine::Input::Of(scene()).screen().width / 2);
+  screenSize = static_cast<float>(scene().input().screen().width / 2);
 }
 
 vec2 WeaponSway::SwayInput() {
-  const Engine::Input& input = Engine::Input::Of(scene());
+  const Engine::Input& input = scene().input();
   if (!playerController->isMobile && input.GetMouseButton(0))
     return -vec2(input.GetAxis("Mouse X"), input.GetAxis("Mouse Y")) * swayAmount;
   if (input.touchCount() == 0) return vec2(0.0f);

@@ -3,6 +3,7 @@
 // same object meanwhile.
 #include "Engine/Core/Scene.h"
 #include "Engine/Effects/Animator.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ float SpinOf(const Transform& t) {
 }
 
 struct Animation : ::testing::Test {
-  Scene scene;
+  Scene scene{StandardServices};
   Ref<Animator> Gun() {
     auto go = scene.CreateGameObject("Gun");
     go->transform().SetLocalPosition({0.3f, -0.2f, 0.5f});

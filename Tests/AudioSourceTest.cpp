@@ -5,6 +5,7 @@
 #include "Engine/Audio/OfflineAudioDevice.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Scene.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace Engine {
 namespace {
 
 struct AudioSceneTest : ::testing::Test {
-  Scene scene;
+  Scene scene{StandardServices};
   OfflineAudioDevice device{scene.audio()};
   std::shared_ptr<AudioClip> hum = AudioClip::FromSamples("hum", 48000, 1, std::vector<float>(48000, 0.5f));
   Ref<GameObject> ear = scene.CreateGameObject("Ear");

@@ -3,6 +3,7 @@
 #include "Engine/Core/Scene.h"
 #include "Engine/Render/Camera.h"
 #include "Scripts/Billiboard.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ struct BillboardWorld {
   void PlaceCamera(vec3 at, vec3 lookAt) {
     camera->transform().SetPositionAndRotation(at, Math::LookRotation(lookAt - at));
   }
-  Engine::Scene scene;
+  Engine::Scene scene{Engine::StandardServices};
   Engine::Ref<Engine::Camera> camera;
 };
 

@@ -11,6 +11,7 @@
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Toggle.h"
 #include "Scripts/UI/ButtonScale.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,8 +33,7 @@ enum class Control { Button, Toggle, None };
 // One control in the middle of an 800 x 600 screen, resting at scale (2, 1, 1).
 struct Pressable {
   explicit Pressable(Control kind, UIElementType type = UIElementType::Button, float duration = 0.1f) {
-    input.AttachTo(scene);
-    events.Attach();
+    input.SetSource(script);
     input.SetScreenSize(800, 600);
     auto canvas = scene.CreateGameObject("Canvas")->AddComponent<Engine::Canvas>();
     auto rt = Engine::RectTransform::Create(scene, "Control", canvas->rectTransform().Get());
@@ -59,10 +59,10 @@ struct Pressable {
   void Frames(int n) { scene.Step(n, kDt); }
   vec3 scale() const { return object->transform().localScale(); }
 
-  Engine::Scene scene;
+  Engine::Scene scene{Engine::StandardServices};
   std::shared_ptr<Engine::ScriptedInputSource> script = std::make_shared<Engine::ScriptedInputSource>();
-  Engine::Input input{script};
-  Engine::EventSystem events{scene};
+  Engine::Input& input = scene.input();
+  Engine::EventSystem& events = scene.events();
   Engine::Ref<Engine::GameObject> object;
   Engine::Ref<Engine::Selectable> control;
   Engine::Ref<ButtonScale> feedback;

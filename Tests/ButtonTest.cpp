@@ -10,6 +10,7 @@
 #include "Engine/UI/Image.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Toggle.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,14 @@ using namespace Engine;
 namespace {
 
 struct Controls : ::testing::Test {
-  Scene scene;
+  Scene scene{StandardServices};
   std::shared_ptr<ScriptedInputSource> script = std::make_shared<ScriptedInputSource>();
-  Input input{script};
-  EventSystem events{scene};
+  Input& input = scene.input();
+  EventSystem& events = scene.events();
   Ref<Canvas> canvas;
 
   void SetUp() override {
-    input.AttachTo(scene);
-    events.Attach();
+    input.SetSource(script);
     input.SetScreenSize(800, 600);
     canvas = scene.CreateGameObject("Canvas")->AddComponent<Canvas>();
   }

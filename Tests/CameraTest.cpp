@@ -4,6 +4,7 @@
 #include "Engine/Core/Scene.h"
 #include "Engine/Input/Input.h"
 #include "Engine/Render/Camera.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,10 @@ void ExpectNear(vec3 a, vec3 b, float eps = 1e-4f) {
 }
 
 struct CameraTest : ::testing::Test {
-  Scene scene;
-  Input input;
+  Scene scene{StandardServices};
+  Input& input = scene.input();
   Ref<Camera> cam;
   void SetUp() override {
-    input.AttachTo(scene);
     input.SetScreenSize(1600, 900);
     cam = scene.CreateGameObject("cam")->AddComponent<Camera>();
     cam->fieldOfView = 60.0f;
@@ -127,7 +127,7 @@ TEST_F(CameraTest, SizeComesFromATargetElseTheScreenElseTheCallIsRefused) {
   cam->ClearTargetSize();
   EXPECT_EQ(cam->pixelWidth(), 1600);
 
-  Scene bare;  // no input attached: no screen
+  Scene bare{StandardServices};  // no input attached: no screen
   auto lone = bare.CreateGameObject("c")->AddComponent<Camera>();
   LogCapture log;
   EXPECT_EQ(lone->ScreenPointToRay({1, 1}).direction, vec3(0));

@@ -8,6 +8,7 @@
 #include "Engine/Physics/CharacterController.h"
 #include "Engine/Physics/PhysicsWorld.h"
 #include "Engine/Physics/Rigidbody.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ struct Rig {
   }
   vec3 pos() const { return cc->transform().position(); }
 
-  Scene scene;
+  Scene scene{StandardServices};
   Ref<CharacterController> cc;
   float fall = 0.0f;
   CollisionFlags walkFlags = CollisionFlags::None;
@@ -296,7 +297,7 @@ TEST_F(MoverTest, ABlockBuiltWhereItStandsPushesItOutOnTop) {
 }
 
 TEST(MoverSettingsTest, BadValuesAreRefusedWithOneLineEach) {
-  Scene scene;
+  Scene scene{StandardServices};
   auto cc = scene.CreateGameObject("p")->AddComponent<CharacterController>();
   LogCapture log;
   cc->SetHeight(-1.0f);

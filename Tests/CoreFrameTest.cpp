@@ -62,7 +62,10 @@ TEST_F(CoreTest, LifecycleRunsAwakeAtOnceAndStartBeforeFirstUpdate) {
 TEST_F(CoreTest, RoutinesResumeAfterUpdatesAndAfterTheFrameIsDrawn) {
   auto o = scene.CreateGameObject("a");
   o->AddComponent<RoutineProbe>();
-  scene.onDraw = [&] { Trace("draw"); };
+  struct Drawer : SceneRenderer {
+    void DrawScene(Scene&) override { Trace("draw"); }
+  } drawer;
+  scene.SetRenderer(&drawer);
   scene.Frame(1 / 60.f);
   scene.Frame(1 / 60.f);
   EXPECT_EQ(trace, (std::vector<std::string>{

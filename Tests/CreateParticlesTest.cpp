@@ -5,6 +5,7 @@
 #include "Engine/Effects/ParticleSystemRenderer.h"
 #include "Engine/Render/Material.h"
 #include "Scripts/CreateParticles.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ struct ParticleWorld {
     return all.empty() ? nullptr : all[0];
   }
   void Step(int frames = 1) { scene.Step(frames, kDt); }
-  Engine::Scene scene;
+  Engine::Scene scene{Engine::StandardServices};
 };
 
 }  // namespace
@@ -114,7 +115,7 @@ TEST(CreateParticles, ANewlyLoadedSceneIsNotHeldBackByTheOldScenesWindow) {
   e->Create(vec3(0.0f));
   ASSERT_EQ(w.Bursts().size(), 16u);
 
-  Engine::Scene next;  // its clock starts again at 0
+  Engine::Scene next{Engine::StandardServices};  // its clock starts again at 0
   auto o = next.CreateGameObject("Emitter");
   auto e2 = o->AddComponent<CreateParticles>();
   e2->particles = Effect(1.0f, 0.5f);

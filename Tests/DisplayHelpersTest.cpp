@@ -5,6 +5,7 @@
 #include "Engine/Input/ScriptedInputSource.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Mesh.h"
+#include "Engine/World/StandardServices.h"
 #include "Scripts/BlockTransparency.h"
 #include "Scripts/RoundPosition.h"
 
@@ -16,10 +17,10 @@
 using Engine::vec3;
 
 TEST(BlockTransparency, ShowsSeeThroughFromTheFirstFrameAndEveryCarrierTurnsSolidOnT) {
-  Engine::Scene scene;
+  Engine::Scene scene{Engine::StandardServices};
   auto script = std::make_shared<Engine::ScriptedInputSource>();
-  Engine::Input input{script};
-  input.AttachTo(scene);
+  Engine::Input& input = scene.input();
+  input.SetSource(script);
   auto clear = std::make_shared<Engine::Material>(Engine::Shaders::kUnlitTransparent, "Clear");
   auto solid = std::make_shared<Engine::Material>(Engine::Shaders::kLit, "Solid");
   std::vector<Engine::Ref<Engine::MeshRenderer>> looks;
@@ -57,7 +58,7 @@ TEST(RoundPosition, CoordinatesGoToTheNearestWholeNumberHalvesToEvenClampedAndNa
                         {inf, 2147483647}, {-inf, -2147483648}, {std::nan(""), 0}};
   for (const Case& c : cases) EXPECT_EQ(RoundPosition::RoundCoordinate(c.in), c.out) << c.in;
 
-  Engine::Scene scene;
+  Engine::Scene scene{Engine::StandardServices};
   auto parent = scene.CreateGameObject("Parent");
   parent->transform().SetPositionAndRotation({0.25f, 0, 0}, Engine::Math::Euler(0, 37, 0));
   parent->transform().SetLocalScale(vec3(3));

@@ -9,6 +9,7 @@
 #include "Scenes/GameScene.h"
 #include "Scripts/Controller/FallRescue.h"
 #include "Scripts/BuildSystem/Block.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ TEST(GameAssets, KindsNamingTheSameFilesShareOneCopyAndABadFileIsReportedOnce) {
     {"name": "B", "texture": "stone", "buildSound": "build", "breakSound": "break"},
     {"name": "C", "texture": "missing", "buildSound": "build"},
     {"name": "D", "texture": "missing", "buildSound": "build"}]})");
-  Engine::Scene scene;
+  Engine::Scene scene{Engine::StandardServices};
   Engine::LogCapture log;
   const Scenes::GameScene game = Scenes::BuildGameScene(scene, {dir.string(), false});
   ASSERT_EQ(game.error, "");
@@ -61,9 +62,8 @@ TEST(GameAssets, KindsNamingTheSameFilesShareOneCopyAndABadFileIsReportedOnce) {
 }
 
 TEST(GameFall, APlayerFarBelowTheGroundIsBroughtBackToTheStartWithANotice) {
-  Engine::Scene scene;
-  Engine::Input input(std::make_shared<Engine::ScriptedInputSource>());
-  input.AttachTo(scene);
+  Engine::Scene scene{Engine::StandardServices};
+  scene.input().SetSource(std::make_shared<Engine::ScriptedInputSource>());
   Scenes::GameScene game = Scenes::BuildGameScene(scene, {Scenes::AssetsFolder(), false});
   ASSERT_EQ(game.error, "");
   scene.Step(3);

@@ -6,6 +6,8 @@
 #include "Engine/Services/Reachability.h"
 #include "Engine/UI/EventSystem.h"
 #include "Scenes/GameScene.h"
+#include "Engine/Render/TextureTable.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +29,7 @@ class GameImage : public ::testing::Test {
     s.audio = false;
     app = Engine::Application::Create(s);
     if (!app) GTEST_SKIP() << "no off-screen GL context on this machine";
-    app->Attach(scene, input);
+    app->Attach(scene);
     // Online, so the no-internet panel stays out of the picture.
     Engine::Reachability::SetOverride(Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
     game = Quarrystead::Scenes::BuildGameScene(scene);
@@ -61,8 +63,8 @@ class GameImage : public ::testing::Test {
     return {r / n, g / n, b / n};
   }
 
-  Engine::Scene scene;
-  Engine::Input input;
+  Engine::Scene scene{Engine::StandardServices};
+  Engine::Input& input = scene.input();
   std::unique_ptr<Engine::Application> app;
   Quarrystead::Scenes::GameScene game;
 };
@@ -100,6 +102,6 @@ TEST_F(GameImage, BlocksStandUnderTheSkyAndGlassLetsTheBrickShowThrough) {
 
 TEST_F(GameImage, InventoryIconsAreDrawnFromTheBlocks) {
   EXPECT_EQ(game.Kind("Brick")->blockIcon, "icon_Brick");
-  EXPECT_TRUE(Engine::Texture::Find("icon_Brick"));
+  EXPECT_TRUE(scene.textures().Find("icon_Brick"));
   EXPECT_EQ(game.Kind("Glass")->blockIcon, "glass");  // see-through kinds show their texture
 }

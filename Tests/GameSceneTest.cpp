@@ -3,9 +3,9 @@
 #include "Engine/Input/Input.h"
 #include "Engine/Input/ScriptedInputSource.h"
 #include "Engine/UI/Canvas.h"
-#include "Engine/UI/EventSystem.h"
 #include "Engine/UI/Graphic.h"
 #include "Engine/UI/RectTransform.h"
+#include "Engine/World/StandardServices.h"
 #include "Scenes/GameScene.h"
 #include "Scripts/BuildSystem/Slot.h"
 #include "Scripts/UI/ItemButton.h"
@@ -21,17 +21,15 @@ namespace {
 
 struct GameWorld {
   explicit GameWorld(int width = 1280, int height = 720, bool phone = false) {
-    input.AttachTo(scene);
+    input.SetSource(script);
     input.SetScreenSize(width, height);
-    events.Attach();
     Quarrystead::Scenes::GameSceneOptions options;
     options.phone = phone;
     game = Quarrystead::Scenes::BuildGameScene(scene, options);
   }
-  Engine::Scene scene;
+  Engine::Scene scene{Engine::StandardServices};
   std::shared_ptr<Engine::ScriptedInputSource> script = std::make_shared<Engine::ScriptedInputSource>();
-  Engine::Input input{script};
-  Engine::EventSystem events{scene};
+  Engine::Input& input = scene.input();
   Quarrystead::Scenes::GameScene game;
 };
 

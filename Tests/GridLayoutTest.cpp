@@ -6,6 +6,7 @@
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/GridLayoutGroup.h"
 #include "Engine/UI/RectTransform.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,14 @@ using G = GridLayoutGroup;
 namespace {
 
 struct GridLayout : ::testing::Test {
-  Scene scene;
-  Input input;
+  Scene scene{StandardServices};
+  Input& input = scene.input();
   Ref<Canvas> canvas;
   Ref<RectTransform> panel;
   Ref<G> grid;
   std::vector<Ref<RectTransform>> items;
 
   void SetUp() override {
-    input.AttachTo(scene);
     input.SetScreenSize(800, 600);
     canvas = scene.CreateGameObject("Canvas")->AddComponent<Canvas>();
     // The panel covers screen pixels x 0..400, y 0..300.

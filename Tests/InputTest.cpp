@@ -5,6 +5,7 @@
 #include "Engine/Input/Input.h"
 #include "Engine/Input/ScriptedInputSource.h"
 #include "Engine/Input/SdlInputSource.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -234,17 +235,16 @@ TEST_F(ScriptedInput, ScenarioLinesPlanTheSameEventsAsCalls) {
   EXPECT_TRUE(script->finished());
 }
 
-TEST(InputScene, AttachedInputRunsEachFrameAndPassesFocusOnWithEverythingReleased) {
-  Scene scene;
+TEST(InputScene, TheScenesInputRunsEachFrameAndPassesFocusOnWithEverythingReleased) {
+  Scene scene{StandardServices};
   struct FocusProbe : Component {
     std::vector<bool> calls;
     void OnApplicationFocus(bool f) override { calls.push_back(f); }
   };
   auto probe = scene.CreateGameObject("p")->AddComponent<FocusProbe>();
   auto script = std::make_shared<ScriptedInputSource>();
-  auto input = std::make_unique<Input>(script);
-  input->AttachTo(scene);
-  EXPECT_EQ(&Input::Of(scene), input.get());
+  Input* input = &scene.input();
+  input->SetSource(script);
 
   script->PressFinger(0, 0, {10, 10});
   script->KeyDown(0, KeyCode::W);
@@ -260,13 +260,11 @@ TEST(InputScene, AttachedInputRunsEachFrameAndPassesFocusOnWithEverythingRelease
   EXPECT_TRUE(input->GetMouseButtonUp(1));
   EXPECT_EQ(probe->calls, std::vector<bool>{false});
 
-  // Once the input is gone the scene's frames run without it.
-  input.reset();
-  LogCapture log;
+  // With its source unplugged the scene's frames run on, with nothing held.
+  input->SetSource(nullptr);
   scene.Step(1);
-  EXPECT_EQ(Input::Of(scene).touchCount(), 0);  // an empty input, and one error line
-  EXPECT_EQ(Input::Of(scene).touchCount(), 0);
-  EXPECT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(input->touchCount(), 0);
+  EXPECT_FALSE(input->anyKey());
 }
 
 // ---------------------------------------------------------------- SDL source

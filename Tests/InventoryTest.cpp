@@ -1,6 +1,7 @@
 // Inventory and quick slots: the grid built at start, the selection rules with
 // the event that asks for the grid, and grid choices going into the selected slot.
 #include "Support/WeaponWorld.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -165,7 +166,7 @@ TEST(Inventory, WithABlockSlotFirstTheStartCountsAsTappingTheSelectedSlot) {
 }
 
 TEST(Inventory, EmptyListsGiveAnEmptyGridAndNoSelection) {
-  Engine::Scene scene;
+  Engine::Scene scene{Engine::StandardServices};
   auto content = scene.CreateGameObject("Content");
   auto gunModel = scene.CreateGameObject("Minigun");
   auto inventory = scene.CreateGameObject("Inventory")->AddComponent<Testing::InventoryManager>();
@@ -184,7 +185,7 @@ TEST(Inventory, EmptyListsGiveAnEmptyGridAndNoSelection) {
 
 TEST(Inventory, SlotsWireTheirButtonWhicheverStartsFirst) {
   // The slot is made after the inventory, so its own start comes later.
-  Engine::Scene scene;
+  Engine::Scene scene{Engine::StandardServices};
   auto inventory = scene.CreateGameObject("Inventory")->AddComponent<Testing::InventoryManager>();
   auto slotObject = scene.CreateGameObject("Slot0");
   auto slot = slotObject->AddComponent<Testing::Slot>();  // before its button: found at start

@@ -8,6 +8,7 @@
 #include "Engine/UI/Image.h"
 #include "Engine/UI/Joystick.h"
 #include "Engine/UI/RectTransform.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -32,18 +33,17 @@ struct Reader : Component {
 };
 
 struct Stick : ::testing::Test {
-  Scene scene;
+  Scene scene{StandardServices};
   std::shared_ptr<ScriptedInputSource> script = std::make_shared<ScriptedInputSource>();
-  Input input{script};
-  EventSystem events{scene};
+  Input& input = scene.input();
+  EventSystem& events = scene.events();
   Ref<Joystick> stick;
   Ref<RectTransform> knob;
   Ref<Reader> reader;
 
   // The area: a 200 x 200 square centred on (200, 200), its knob in the middle.
   void SetUp() override {
-    input.AttachTo(scene);
-    events.Attach();
+    input.SetSource(script);
     input.SetScreenSize(800, 600);
     reader = scene.CreateGameObject("reader")->AddComponent<Reader>();
     auto canvas = scene.CreateGameObject("Canvas")->AddComponent<Canvas>();

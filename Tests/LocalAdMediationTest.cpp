@@ -7,6 +7,7 @@
 #include "Engine/Services/LocalAdMediation.h"
 #include "Engine/UI/Button.h"
 #include "Engine/UI/RectTransform.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,13 @@ using namespace Engine;
 namespace {
 
 struct Mediation : ::testing::Test {
-  Scene scene;
-  Input input{std::make_shared<ScriptedInputSource>()};
+  Scene scene{StandardServices};
+  Input& input = scene.input();
   std::shared_ptr<LocalAdMediation> ads;
   std::vector<std::string> events;
 
   void SetUp() override {
-    input.AttachTo(scene);
+    input.SetSource(std::make_shared<ScriptedInputSource>());
     input.SetScreenSize(800, 600);
   }
   void Make(LocalAdSettings s = {}) {

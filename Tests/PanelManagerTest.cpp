@@ -5,6 +5,7 @@
 #include "Engine/Core/Scene.h"
 #include "Engine/Input/Input.h"
 #include "Engine/Input/ScriptedInputSource.h"
+#include "Engine/World/StandardServices.h"
 #include "Scripts/UI/PanelManager.h"
 #include "Support/AdWorld.h"
 
@@ -16,14 +17,14 @@ using Quarrystead::UI::PanelManager;
 namespace {
 
 struct Panels : ::testing::Test {
-  Engine::Scene scene;
+  Engine::Scene scene{Engine::StandardServices};
   std::shared_ptr<Engine::ScriptedInputSource> keys = std::make_shared<Engine::ScriptedInputSource>();
-  Engine::Input input{keys};
+  Engine::Input& input = scene.input();
   Engine::Ref<PanelManager> manager;
   std::map<std::string, int> opened;  // open events by panel object
 
   void SetUp() override {
-    input.AttachTo(scene);
+    input.SetSource(keys);
     manager = scene.CreateGameObject("PanelManager")->AddComponent<PanelManager>();
     // Two panels share the name "Inventory": only the first is ever reached by it.
     Add("Inventory", "InventoryA", KeyCode::I, false);

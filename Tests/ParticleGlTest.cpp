@@ -11,6 +11,7 @@
 #include "Engine/Render/Mesh.h"
 #include "Engine/Render/MeshRenderer.h"
 #include "Engine/Render/Texture.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,7 @@ std::string Show(Color32 c) {
 
 TEST(ParticleGl, AParticleDrawsAsAFacingSquareBehindTheBlocksInFrontOfIt) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  Scene scene;
-  Input input;
+  Scene scene{StandardServices};
   Application::Settings s;
   s.offscreen = true;
   s.audio = false;
@@ -39,7 +39,7 @@ TEST(ParticleGl, AParticleDrawsAsAFacingSquareBehindTheBlocksInFrontOfIt) {
   s.height = kHeight;
   std::unique_ptr<Application> app = Application::Create(s);
   if (!app) GTEST_SKIP() << "no GL context off screen; needs libegl1 libegl-mesa0 libgl1-mesa-dri";
-  app->Attach(scene, input);
+  app->Attach(scene);
   auto eye = scene.CreateGameObject("Camera");
   eye->transform().SetPosition({0, 0, -3});
   eye->AddComponent<Camera>()->isMain = true;

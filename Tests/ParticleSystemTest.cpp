@@ -14,6 +14,7 @@
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Image.h"
 #include "Engine/UI/RectTransform.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 
 struct Particles : ::testing::Test {
-  Scene scene;
+  Scene scene{StandardServices};
 
   // A system with a long life for every particle, so counts show what was emitted.
   Ref<ParticleSystem> System(float rate, MinMaxCurve lifetime = 100.0f) {
@@ -47,7 +48,7 @@ TEST_F(Particles, EmitsRateTimesElapsedTimeWhateverTheFrameLength) {
   for (const Case c : {Case{10, 1.0f, kFrame, 10}, Case{200, 0.5f, kFrame, 100}, Case{7, 1.0f, kFrame, 7},
                        Case{30, 2.0f, 1.0f / 30.0f, 60}, Case{10, 1.0f, 0.1f, 10}, Case{3, 0.2f, kFrame, 0},
                        Case{1000, 0.25f, 0.05f, 250}}) {
-    Scene s;
+    Scene s{StandardServices};
     auto ps = s.CreateGameObject("Burst")->AddComponent<ParticleSystem>();
     ps->emission.rateOverTime = c.rate;
     ps->main.startLifetime = 100.0f;
@@ -225,7 +226,7 @@ TEST_F(Particles, BurstsRepeatEveryCycleOfALoopingSystemAndMaxParticlesCaps) {
 
 TEST_F(Particles, TheSameSeedGivesTheSameParticles) {
   auto run = [](std::uint32_t seed) {
-    Scene s;
+    Scene s{StandardServices};
     Random::Seed(seed);
     auto ps = s.CreateGameObject("Burst")->AddComponent<ParticleSystem>();
     ps->main.startSpeed = MinMaxCurve::Between(1.0f, 4.0f);
@@ -320,12 +321,11 @@ struct QuadRecorder : NullRenderer {
 };
 
 struct ParticleDrawing : Particles {
-  Input input;
+  Input& input = scene.input();
   QuadRecorder renderer;
   Ref<Camera> camera;
 
   void SetUp() override {
-    input.AttachTo(scene);
     input.SetScreenSize(320, 240);
     camera = scene.CreateGameObject("Camera")->AddComponent<Camera>();
     camera->isMain = true;

@@ -8,6 +8,7 @@
 #include "Engine/Physics/PhysicsWorld.h"
 #include "Engine/Physics/Rigidbody.h"
 #include "Scenes/GameLayers.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ class PhysicsTest : public ::testing::Test {
   Ref<BoxCollider> Floor() { return Box(vec3(0.0f), vec3(20.0f, 1.0f, 20.0f), "floor"); }
   void Seconds(float s) { scene.Step(static_cast<int>(std::lround(s * 60.0f))); }
 
-  Scene scene;
+  Scene scene{StandardServices};
 };
 
 }  // namespace
@@ -116,7 +117,7 @@ TEST_F(PhysicsTest, RayFromInsideABlockHitsEachNeighbourFaceAtHalfAUnit) {
   for (Setup s : {Setup{"static, unturned", Math::kIdentity, false},
                   Setup{"kinematic, quarter turns", Math::Euler(0, 90, 0), true},
                   Setup{"kinematic, turned about x and y", Math::Euler(90, 270, 0), true}}) {
-    Scene local;
+    Scene local{StandardServices};
     auto make = [&](vec3 p) {
       auto o = local.CreateGameObject("block");
       o->transform().SetPositionAndRotation(p, s.rotation);
@@ -277,7 +278,7 @@ TEST_F(PhysicsTest, FallingBoxLandsOnTheFloorWithOneContactCallEachSide) {
   };
   for (Row r : {Row{"plain", vec3(0), vec3(1), 1.0f}, Row{"centre raised", vec3(0, 0.5f, 0), vec3(1), 0.5f},
                 Row{"scaled", vec3(0), vec3(2), 1.5f}}) {
-    Scene local;
+    Scene local{StandardServices};
     auto floorObj = local.CreateGameObject("floor");
     floorObj->AddComponent<BoxCollider>()->SetSize(vec3(20, 1, 20));
     auto floorLog = floorObj->AddComponent<ContactLog>();
@@ -544,7 +545,7 @@ TEST(PhysicsLifetimeTest, SceneGoesFirstWhileHandlesToCollidersAndBodiesRemain) 
   Ref<Rigidbody> body;
   Ref<BoxCollider> destroyedEarlier;
   {
-    auto scene = std::make_unique<Scene>();
+    auto scene = std::make_unique<Scene>(StandardServices);
     auto o = scene->CreateGameObject("kept");
     o->transform().SetPosition(vec3(0, 3, 0));
     collider = o->AddComponent<BoxCollider>();

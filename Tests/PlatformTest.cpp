@@ -7,6 +7,7 @@
 #include "Engine/Platform/Application.h"
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/GlRenderer.h"
+#include "Engine/World/StandardServices.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -84,7 +85,7 @@ class PlatformWindow : public ::testing::Test {
   void SetUp() override {
     app = Application::Create(Offscreen());
     if (!app) GTEST_SKIP() << "no GL context off screen; needs libegl1 libegl-mesa0 libgl1-mesa-dri";
-    app->Attach(scene, input);
+    app->Attach(scene);
     auto cam = scene.CreateGameObject("Camera")->AddComponent<Camera>();
     cam->isMain = true;
   }
@@ -94,8 +95,8 @@ class PlatformWindow : public ::testing::Test {
     e.key.keysym.sym = key;
     SDL_PushEvent(&e);
   }
-  Scene scene;
-  Input input;
+  Scene scene{StandardServices};
+  Input& input = scene.input();
   std::unique_ptr<Application> app;
 };
 

@@ -16,6 +16,7 @@
 #include "Engine/UI/Image.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ class RenderGl : public ::testing::Test {
     app = Application::Create(s);
     if (!app)
       GTEST_SKIP() << "no GL context off screen; needs libegl1 libegl-mesa0 libgl1-mesa-dri";
-    app->Attach(scene, input);
+    app->Attach(scene);
     auto eye = scene.CreateGameObject("Camera");
     eye->transform().SetPosition({0, 0, -3});
     camera = eye->AddComponent<Camera>();
@@ -81,8 +82,8 @@ class RenderGl : public ::testing::Test {
   }
   Pixels Shot() { return app->Capture(); }
 
-  Scene scene;
-  Input input;
+  Scene scene{StandardServices};
+  Input& input = scene.input();
   Ref<Camera> camera;
   std::unique_ptr<Application> app;  // last: closes before the scene goes
 };

@@ -16,6 +16,8 @@
 #include "Engine/UI/Image.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
+#include "Engine/Render/TextureTable.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +30,8 @@ using Pass = NullRenderer::Pass;
 namespace {
 
 struct RenderScene : ::testing::Test {
-  Scene scene;
-  Input input;
+  Scene scene{StandardServices};
+  Input& input = scene.input();
   NullRenderer renderer;
   Ref<Camera> camera;
   std::shared_ptr<Material> stone = std::make_shared<Material>(Shaders::kLit, "Stone");
@@ -37,7 +39,6 @@ struct RenderScene : ::testing::Test {
       std::make_shared<Material>(Shaders::kIncreaseContrastTransparent, "Glass");
 
   void SetUp() override {
-    input.AttachTo(scene);
     input.SetScreenSize(320, 240);
     // At the origin looking along +z.
     camera = scene.CreateGameObject("Camera")->AddComponent<Camera>();
@@ -157,8 +158,7 @@ TEST_F(RenderScene, BatchesFollowRenderersThatLeaveMoveOrStopDrawing) {
   auto opaque = DrawsOf(Pass::Opaque);
   ASSERT_EQ(opaque.size(), 1u);
   EXPECT_EQ(opaque[0].count, 2u);
-  const RenderWorld* world = RenderWorld::Find(scene);
-  ASSERT_NE(world, nullptr);
+  const RenderWorld* world = &scene.render();
   std::vector<vec3> positions;
   for (const mat4& m : world->batches()[0]->matrices) positions.push_back(vec3(m[3]));
   EXPECT_EQ(positions, (std::vector<vec3>{{0, 0, 10}, {1, 2, 15}}));
@@ -170,7 +170,8 @@ TEST_F(RenderScene, BatchesFollowRenderersThatLeaveMoveOrStopDrawing) {
   for (auto& c : cubes)
     if (c) scene.Destroy(c->gameObject());
   scene.Step();
-  EXPECT_EQ(RenderWorld::Find(scene), nullptr);
+  EXPECT_EQ(scene.render().rendererCount(), 0u);
+  EXPECT_TRUE(scene.render().batches().empty());
   ASSERT_TRUE(renderer.Render(scene));
   EXPECT_TRUE(DrawsOf(Pass::Opaque).empty());
 }
@@ -194,7 +195,7 @@ TEST_F(RenderScene, RenderersBuiltFromATemplateDrawAtTheirPlacedPoseOnlyWhileAct
   auto opaque = DrawsOf(Pass::Opaque);
   ASSERT_EQ(opaque.size(), 1u);
   EXPECT_EQ(opaque[0].count, 1u);
-  EXPECT_EQ(vec3(RenderWorld::Find(scene)->batches()[0]->matrices[0][3]), vec3(3, 4, 15));
+  EXPECT_EQ(vec3(scene.render().batches()[0]->matrices[0][3]), vec3(3, 4, 15));
   off->SetActive(true);
   ASSERT_TRUE(renderer.Render(scene));
   EXPECT_EQ(DrawsOf(Pass::Opaque)[0].count, 2u);
@@ -364,7 +365,7 @@ TEST_F(RenderScene, CanvasesDrawLastInTheOrderPointerHitsCallTopmost) {
 
   // A canvas sorted higher draws over one made later; equal orders go by creation.
   auto sprite = Texture::FromPixels(Pixels(2, 2, {9, 9, 9, 255}));
-  Texture::Register("render-test-top", sprite);
+  scene.textures().Register("render-test-top", sprite);
   auto top = scene.CreateGameObject("Top")->AddComponent<Canvas>();
   top->sortingOrder = 1;
   auto topImage = RectTransform::Create(scene, "TopImage", top->rectTransform().Get());
@@ -377,7 +378,6 @@ TEST_F(RenderScene, CanvasesDrawLastInTheOrderPointerHitsCallTopmost) {
   ASSERT_EQ(ui.size(), 4u);  // the later canvas's white quad joins the icon's run
   EXPECT_EQ(ui[2].count, 2u);
   EXPECT_EQ(ui[3].texture, sprite.get());
-  Texture::Register("render-test-top", nullptr);
 }
 
 TEST(RenderText, GlyphsLieInsideTheRectangleOnTheSideTheAlignmentNames) {

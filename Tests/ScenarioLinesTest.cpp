@@ -8,6 +8,7 @@
 #include "Engine/Services/Reachability.h"
 #include "Engine/UI/EventSystem.h"
 #include "Scenes/GameScene.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -114,9 +115,8 @@ class ScenarioRun : public ::testing::Test {
  protected:
   void SetUp() override {
     Engine::Reachability::SetOverride(Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
-    input.AttachTo(scene);
+    input.SetSource(script);
     input.SetScreenSize(800, 600);
-    events.Attach();
     Quarrystead::Scenes::GameSceneOptions options;
     options.phone = false;
     game = Quarrystead::Scenes::BuildGameScene(scene, options);
@@ -130,10 +130,9 @@ class ScenarioRun : public ::testing::Test {
     return runner.RunLine(line, error) ? std::string() : error;
   }
 
-  Engine::Scene scene;
+  Engine::Scene scene{Engine::StandardServices};
   std::shared_ptr<Engine::ScriptedInputSource> script = std::make_shared<Engine::ScriptedInputSource>();
-  Engine::Input input{script};
-  Engine::EventSystem events{scene};
+  Engine::Input& input = scene.input();
   Quarrystead::Scenes::GameScene game;
   // Pictures without a window: a small blank image through the PNG writer.
   Quarrystead::App::ScenarioContext ctx{

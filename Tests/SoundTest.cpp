@@ -6,6 +6,7 @@
 #include "Engine/Core/Scene.h"
 #include "Scripts/CreateSound.h"
 #include "Scripts/DestroyAfterTime.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ SoundObjectRef Record(std::vector<std::shared_ptr<const Engine::AudioClip>> clip
 }
 
 struct SoundWorld {
-  Engine::Scene scene;
+  Engine::Scene scene{Engine::StandardServices};
   Engine::Ref<CreateSound> player;
   SoundWorld() {
     player = scene.CreateGameObject("speaker")->AddComponent<CreateSound>();
@@ -171,7 +172,7 @@ TEST(DestroyAfterTime, RemovesItsObjectWithinTheDrawnTime) {
     double earliest, latest;
   };
   for (const Case& c : {Case{2, 2, 2, 2}, Case{3, 1, 1, 3}}) {
-    Engine::Scene scene;
+    Engine::Scene scene{Engine::StandardServices};
     auto o = scene.CreateGameObject("temp");
     auto t = o->AddComponent<DestroyAfterTime>();
     t->minTime = c.minTime;
@@ -183,7 +184,7 @@ TEST(DestroyAfterTime, RemovesItsObjectWithinTheDrawnTime) {
 }
 
 TEST(DestroyAfterTime, WithoutPlayOnAwakeNothingHappensUntilPlay) {
-  Engine::Scene scene;
+  Engine::Scene scene{Engine::StandardServices};
   auto o = scene.CreateGameObject("temp");
   auto t = o->AddComponent<DestroyAfterTime>();
   t->playOnAwake = false;

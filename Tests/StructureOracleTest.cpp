@@ -17,7 +17,7 @@ using Testing::BlockRef;
 
 namespace {
 
-class TwinRun {
+class TwinRun : Engine::FrameObserver {
  public:
   TwinRun() {
     g_.touchingPlane = [this](int id) {
@@ -27,19 +27,20 @@ class TwinRun {
              hit.collider->gameObject().CompareTag("Plane");
     };
     g_.destroyed = [this](int id) { return !real_[size_t(id)]; };
-    w_.scene.onBeginFrame = [this] {
+    beginFrame_ = [this] {
       g_.BeginFrame();
       // Blocks made before this frame start now, as the real ones will.
       for (int id : toStart_) g_.FindNeighbors(id, RayHits(id));
       toRecord_.swap(toStart_);
       toStart_.clear();
     };
-    w_.scene.onAfterLateUpdate = [this] {
+    afterLateUpdate_ = [this] {
       for (int id : recordNow_) g_.FindAllBlocksInStructure(id);
       recordNow_.swap(toRecord_);
       toRecord_.clear();
       g_.RunWave();
     };
+    w_.scene.SetFrameObserver(this);
   }
 
   void Place(vec3 cell, bool linked) {
@@ -132,6 +133,13 @@ class TwinRun {
   }
 
  private:
+  // The rules run beside the scene's own steps: before physics, and after LateUpdate.
+  void StepDone(Engine::FrameStep step) override {
+    if (step == Engine::FrameStep::MainThreadTasks) beginFrame_();
+    if (step == Engine::FrameStep::LateUpdates) afterLateUpdate_();
+  }
+  std::function<void()> beginFrame_, afterLateUpdate_;
+
   std::vector<int> RayHits(int id) {
     std::vector<int> hits;
     for (const vec3& d : Block::directions) {

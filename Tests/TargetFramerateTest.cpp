@@ -4,6 +4,7 @@
 #include "Engine/Platform/Application.h"
 #include "Engine/Render/Camera.h"
 #include "Scripts/TargetFramerate.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,8 @@ TEST(TargetFramerate, StartAimsAtSixtyFramesASecondWithoutVerticalSync) {
   s.height = 64;
   auto app = Engine::Application::Create(s);
   if (!app) GTEST_SKIP() << "no GL context off screen; needs libegl1 libegl-mesa0 libgl1-mesa-dri";
-  Engine::Scene scene;
-  Engine::Input input;
-  app->Attach(scene, input);
+  Engine::Scene scene{Engine::StandardServices};
+  app->Attach(scene);
   scene.CreateGameObject("Camera")->AddComponent<Engine::Camera>()->isMain = true;
   scene.CreateGameObject("Settings")->AddComponent<TargetFramerate>();
   app->RunFrame();

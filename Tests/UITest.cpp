@@ -9,6 +9,7 @@
 #include "Engine/UI/Image.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/RectTransformUtility.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +27,14 @@ std::string Str(const Rect& r) {
 }
 
 struct UI : ::testing::Test {
-  Scene scene;
+  Scene scene{StandardServices};
   std::shared_ptr<ScriptedInputSource> script = std::make_shared<ScriptedInputSource>();
-  Input input{script};
-  EventSystem events{scene};
+  Input& input = scene.input();
+  EventSystem& events = scene.events();
   Ref<Canvas> canvas;
 
   void SetUp() override {
-    input.AttachTo(scene);
-    events.Attach();
+    input.SetSource(script);
     input.SetScreenSize(800, 600);
     canvas = scene.CreateGameObject("Canvas")->AddComponent<Canvas>();
   }
@@ -163,18 +163,15 @@ TEST_F(UI, PointerIsOverOnlyActiveRaycastTargets) {
     EXPECT_EQ(events.IsPointerOverGameObject(i), cases[i].over) << "finger " << i;
   EXPECT_FALSE(events.IsPointerOverGameObject(42));  // no such finger
   EXPECT_TRUE(events.IsPointerOverGameObject());     // the mouse
-  EXPECT_TRUE(&EventSystem::Of(scene) == &events);
 
   // A disabled canvas hides all it holds.
   canvas->SetEnabled(false);
   EXPECT_FALSE(events.IsPointerOverGameObject(0));
 
-  // A scene without an event system answers "over nothing", with one error line.
-  Scene bare;
-  LogCapture log;
-  EXPECT_FALSE(EventSystem::Of(bare).IsPointerOverGameObject(0));
-  EXPECT_FALSE(EventSystem::Of(bare).IsPointerOverGameObject());
-  EXPECT_EQ(log.Lines().size(), 1u);
+  // Another scene's event system knows nothing of these canvases.
+  Scene other{StandardServices};
+  EXPECT_FALSE(other.events().IsPointerOverGameObject(0));
+  EXPECT_FALSE(other.events().IsPointerOverGameObject());
 }
 
 TEST_F(UI, TopmostElementIsLaterSiblingChildOrHigherCanvas) {
@@ -282,10 +279,10 @@ TEST_F(Events, UpdatesSeeThisFramesTouchAfterItsPointerEvents) {
   struct Reader : Component {
     std::vector<std::string> log;
     void Update() override {
-      Input& in = Input::Of(scene());
+      Input& in = scene().input();
       if (in.touchCount() == 0) return;
       const Touch t = in.GetTouch(0);
-      const bool over = EventSystem::Of(scene()).IsPointerOverGameObject(t.fingerId);
+      const bool over = scene().events().IsPointerOverGameObject(t.fingerId);
       log.push_back(std::to_string(static_cast<int>(t.phase)) + (over ? " over" : " off") +
                     " after " + std::to_string(gEvents->size()));
     }

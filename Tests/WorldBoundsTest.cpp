@@ -9,6 +9,7 @@
 #include "Engine/Physics/BoxCollider.h"
 #include "Engine/Physics/PhysicsWorld.h"
 #include "Engine/Physics/Rigidbody.h"
+#include "Engine/World/StandardServices.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ TEST(WorldBounds, TransformKeepsItsPoseWhenGivenOneThatIsNotFinite) {
       {"scale infinite", [](Transform& t) { t.SetLocalScale({1, 1, -kInf}); }},
       {"pose with a NaN position", [](Transform& t) { t.SetPositionAndRotation({0, 0, kNaN}, Math::kIdentity); }},
   };
-  Scene scene;
+  Scene scene{StandardServices};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto parent = scene.CreateGameObject("parent");
@@ -68,7 +69,7 @@ class WorldBoundsPhysics : public ::testing::Test {
     return c;
   }
   bool HitAt(vec3 from, vec3 direction) { return scene.physics().Raycast(from, direction, nullptr, 50.0f); }
-  Scene scene;
+  Scene scene{StandardServices};
 };
 
 TEST_F(WorldBoundsPhysics, ABlockBeyondTheBoundsTakesNoPartUntilItComesBack) {
@@ -112,10 +113,10 @@ TEST_F(WorldBoundsPhysics, ABodyThrownPastTheBoundsStopsWhereItWas) {
 }
 
 TEST(WorldBoundsInput, PointerValuesThatAreNotFiniteAreDroppedAndHugeOnesHeld) {
-  Scene scene;
+  Scene scene{StandardServices};
   auto script = std::make_shared<ScriptedInputSource>();
-  Input input(script);
-  input.AttachTo(scene);
+  Input& input = scene.input();
+  input.SetSource(script);
   input.SetScreenSize(800, 600);
   LogCapture log;
   script->MoveMouseBy(0, {3.4e38f, -3.4e38f});

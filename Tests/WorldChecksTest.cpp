@@ -4,6 +4,7 @@
 #include "Engine/Input/Input.h"
 #include "Engine/Input/ScriptedInputSource.h"
 #include "Engine/Physics/Rigidbody.h"
+#include "Engine/World/StandardServices.h"
 #include "Scripts/BuildSystem/Block.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace {
 
 struct Game {
   Game() {
-    input.AttachTo(scene);
+    scene.input().SetSource(std::make_shared<Engine::ScriptedInputSource>());
     game = Scenes::BuildGameScene(scene, {Scenes::AssetsFolder(), false});
     for (int y = 1; y <= 3; ++y) {
       game.building.manager->SetBlockPrefab(*game.Kind("Stone"));
@@ -30,8 +31,7 @@ struct Game {
       if (b->transform().position().y > 2.5f) return b;
     return {};
   }
-  Engine::Scene scene;
-  Engine::Input input{std::make_shared<Engine::ScriptedInputSource>()};
+  Engine::Scene scene{Engine::StandardServices};
   Scenes::GameScene game;
 };
 

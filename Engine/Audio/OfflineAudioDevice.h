@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Engine/Audio/AudioMixer.h"
+#include "Engine/Core/SceneServices.h"
 
 #include <cstdint>
 #include <span>
@@ -10,7 +11,8 @@
 
 namespace Engine {
 
-class OfflineAudioDevice {
+// Plugged into a scene (Scene::SetAudioOutput), it advances by each frame's real time.
+class OfflineAudioDevice : public AudioOutput {
  public:
   explicit OfflineAudioDevice(AudioMixer& mixer) : mixer_(mixer) {}
 
@@ -20,6 +22,7 @@ class OfflineAudioDevice {
   // call; the result stays valid until the next call.
   std::span<const float> Advance(double seconds);
   int64_t framesRendered() const { return framesRendered_; }
+  void AdvanceFrame(float realSeconds) override { Advance(realSeconds); }
 
  private:
   AudioMixer& mixer_;

@@ -5,17 +5,24 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
-#include "Engine/Audio/AudioMixer.h"
-#include "Engine/Physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace Engine {
 
-Scene::Scene()
-    : audio_(std::make_unique<AudioMixer>()),
-      physics_(std::make_unique<PhysicsWorld>(*this)),
-      routines_(time_) {}
+Scene::Scene(SceneServicesMaker makeServices) : routines_(time_) {
+  if (makeServices != nullptr) services_ = makeServices(*this);
+}
+
+// A programming error, not bad data: said on standard error whatever the log
+// level, then stopped, rather than left to crash later.
+void Scene::NoService(const char* what) {
+  std::fprintf(stderr, "[core] this scene has no %s: make it with Engine::StandardServices\n", what);
+  std::fflush(stderr);
+  std::abort();
+}
 
 Scene::~Scene() {
   routines_.StopAll();
@@ -25,7 +32,8 @@ Scene::~Scene() {
   dying_.clear();
   objects_.clear();
   while (!extensions_.empty()) extensions_.pop_back();
-  physics_.reset();
+  // The services go after the objects, whose components leave them as they go.
+  services_.reset();
 }
 
 void Scene::EndEveryLife() {
@@ -230,22 +238,40 @@ void Scene::Step(int frames, float dt) {
 }
 
 void Scene::Frame(float realDt) {
-  BeginFrame(realDt);
-  if (onBeginFrame) onBeginFrame();
-  StepPhysics();
+  AdvanceClocks(realDt);
+  if (services_) {
+    services_->TakeInputSnapshot(time_.unscaledDeltaTime);
+    Done(FrameStep::InputSnapshot);
+    services_->DeliverPointerEvents();
+    Done(FrameStep::PointerEvents);
+  }
+  tasks_.RunPending();
+  Done(FrameStep::MainThreadTasks);
+  RunFixedSteps();
+  Done(FrameStep::Physics);
   RunPendingStarts();
+  Done(FrameStep::Starts);
   RunUpdates(false);
+  Done(FrameStep::Updates);
   routines_.ResumeFrameWaits();
+  Done(FrameStep::Routines);
   RunUpdates(true);
-  if (onAfterLateUpdate) onAfterLateUpdate();
-  if (onDraw) onDraw();
+  Done(FrameStep::LateUpdates);
+  if (audioOutput_ != nullptr) audioOutput_->AdvanceFrame(time_.unscaledDeltaTime);
+  Done(FrameStep::Audio);
+  if (renderer_ != nullptr) renderer_->DrawScene(*this);
+  Done(FrameStep::Draw);
   routines_.ResumeEndOfFrame();
+  Done(FrameStep::EndOfFrameRoutines);
   RunTimedDestroys();
+  Done(FrameStep::TimedDestroys);
   RunDestroyQueue();
+  Done(FrameStep::DestroyQueue);
   if (pendingLoad_) DoLoadScene();
+  Done(FrameStep::SceneLoad);
 }
 
-void Scene::BeginFrame(float realDt) {
+void Scene::AdvanceClocks(float realDt) {
   const float unscaled = realDt > 0.0f ? realDt : 0.0f;
   ++time_.frameCount;
   time_.unscaledDeltaTime = unscaled;
@@ -256,14 +282,14 @@ void Scene::BeginFrame(float realDt) {
   time_.timeSinceLevelLoad += time_.deltaTime;
 }
 
-void Scene::StepPhysics() {
+void Scene::RunFixedSteps() {
   // Fixed steps on the game clock; a slow frame runs at most a few steps and
   // drops the rest rather than spiralling.
   constexpr int kMaxSteps = 8;
   physicsAccumulator_ += time_.deltaTime;
   int steps = 0;
   while (physicsAccumulator_ >= time_.fixedDeltaTime && steps < kMaxSteps) {
-    physics_->Step(time_.fixedDeltaTime);
+    if (services_) services_->StepPhysics(time_.fixedDeltaTime);
     physicsAccumulator_ -= time_.fixedDeltaTime;
     ++steps;
   }

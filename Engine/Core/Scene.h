@@ -1,9 +1,14 @@
-// The running world: owns the scene objects, the clocks, the routines and the
-// physics world, and runs one frame in a fixed order (see Frame).
+// The running world: owns the scene objects, the clocks, the routines, the
+// main-thread tasks and the services (input, event system, physics world,
+// mixer, render world, canvases, textures), and runs one frame in a fixed
+// order (see Frame).
 #pragma once
 
 #include "Engine/Core/Ref.h"
 #include "Engine/Core/RoutineScheduler.h"
+#include "Engine/Core/SceneServices.h"
+#include "Engine/Core/ScreenSize.h"
+#include "Engine/Core/TaskQueue.h"
 #include "Engine/Core/Template.h"
 #include "Engine/Core/Time.h"
 
@@ -18,13 +23,14 @@ namespace Engine {
 
 class Component;
 class GameObject;
-class AudioMixer;
-class PhysicsWorld;
 class Transform;
 
 class Scene {
  public:
-  Scene();
+  // A scene with the services `makeServices` assembles (Engine::StandardServices
+  // for the engine's own); with none, a bare scene of objects, clocks, routines
+  // and tasks, whose service accessors fail loudly.
+  explicit Scene(SceneServicesMaker makeServices = nullptr);
   ~Scene();
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
@@ -61,30 +67,46 @@ class Scene {
   void LoadScene(std::function<void(Scene&)> build);
 
   // ---- frame ----
-  // One frame: input hook, fixed physics steps with contact calls, pending Starts,
+  // One frame, in this order: input snapshot and pointer events, main-thread
+  // tasks, fixed physics steps with their contact calls, pending Starts,
   // Updates, routines waiting for the next frame / seconds / a condition,
-  // LateUpdates, draw hook, end-of-frame routines, destruction.
+  // LateUpdates, the audio output, the draw, end-of-frame routines, timed
+  // destroys, the destroy queue, a scene load.
   void Frame(float realDeltaSeconds);
   // Runs `frames` frames of the fixed headless step.
   void Step(int frames = 1, float dt = 1.0f / 60.0f);
-
-  // Hooks of the application: read input at the start of a frame; draw after LateUpdate.
-  std::function<void()> onBeginFrame;
-  std::function<void()> onDraw;
-  // Hook run after LateUpdate and before drawing (audio listener and sources).
-  std::function<void()> onAfterLateUpdate;
 
   // Tells every component that the application gained or lost focus.
   void SendApplicationFocus(bool hasFocus);
 
   Time& time() { return time_; }
   const Time& time() const { return time_; }
-  PhysicsWorld& physics() { return *physics_; }
-  // The scene's mixer; a device (SDL or offline) pulls from it.
-  AudioMixer& audio() { return *audio_; }
   // Bumped whenever an object's tag changes (tag-reading query caches key on it).
   std::uint64_t tagVersion() const { return tagVersion_; }
   RoutineScheduler& routines() { return routines_; }
+
+  // ---- services ----
+  Input& input() const { return Need(services_ ? services_->input : nullptr, "input"); }
+  EventSystem& events() const { return Need(services_ ? services_->events : nullptr, "event system"); }
+  PhysicsWorld& physics() const { return Need(services_ ? services_->physics : nullptr, "physics world"); }
+  // The scene's mixer; a device (SDL or offline) pulls from it.
+  AudioMixer& audio() const { return Need(services_ ? services_->mixer : nullptr, "mixer"); }
+  RenderWorld& render() const { return Need(services_ ? services_->render : nullptr, "render world"); }
+  CanvasList& canvases() const { return Need(services_ ? services_->canvases : nullptr, "canvas list"); }
+  TextureTable& textures() const { return Need(services_ ? services_->textures : nullptr, "texture table"); }
+  // Work for the main thread, from any thread; run right after the input snapshot.
+  TaskQueue& tasks() { return tasks_; }
+
+  // The size in pixels of the screen the scene is shown on (its input sets it).
+  ScreenSize screen() const { return screen_; }
+  void SetScreenSize(ScreenSize size) { screen_ = size; }
+
+  // What the app plugs in, called at the frame's steps; null unplugs. The scene
+  // does not own them: unplug before they go.
+  void SetRenderer(SceneRenderer* renderer) { renderer_ = renderer; }
+  SceneRenderer* renderer() const { return renderer_; }
+  void SetAudioOutput(AudioOutput* output) { audioOutput_ = output; }
+  void SetFrameObserver(FrameObserver* observer) { observer_ = observer; }
 
   // ---- engine internals ----
   void Register(Component& c);
@@ -95,8 +117,17 @@ class Scene {
   bool IsBuilding() const { return buildDepth_ > 0; }
 
  private:
-  void BeginFrame(float realDt);
-  void StepPhysics();
+  template <class T>
+  static T& Need(T* service, const char* what) {
+    if (service == nullptr) NoService(what);
+    return *service;
+  }
+  [[noreturn]] static void NoService(const char* what);
+  void AdvanceClocks(float realDt);
+  void RunFixedSteps();
+  void Done(FrameStep step) {
+    if (observer_ != nullptr) observer_->StepDone(step);
+  }
   void RunPendingStarts();
   void RunUpdates(bool late);
   void RunTimedDestroys();
@@ -115,10 +146,14 @@ class Scene {
   Ref<GameObject> Build(const Template& t);
 
   Time time_;
-  std::unique_ptr<AudioMixer> audio_;
-  std::unique_ptr<PhysicsWorld> physics_;
   RoutineScheduler routines_;
+  TaskQueue tasks_;
+  ScreenSize screen_{};
+  SceneRenderer* renderer_ = nullptr;
+  AudioOutput* audioOutput_ = nullptr;
+  FrameObserver* observer_ = nullptr;
 
+  std::unique_ptr<SceneServices> services_;
   // The owner of every object; an object's components are owned by the object.
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::unordered_map<std::string, std::vector<GameObject*>> byTag_;

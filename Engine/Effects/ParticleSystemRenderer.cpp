@@ -7,6 +7,7 @@
 #include "Engine/Effects/ParticleSystem.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Pixels.h"
+#include "Engine/Render/RenderWorld.h"
 #include "Engine/Render/Texture.h"
 
 #include <algorithm>
@@ -41,17 +42,12 @@ ParticleSystemRenderer::~ParticleSystemRenderer() { Unlist(); }
 void ParticleSystemRenderer::Awake() { material_ = DefaultMaterial(); }
 
 void ParticleSystemRenderer::OnEnable() {
-  listedIn_ = &scene();
-  ParticleSource::Add(*listedIn_, *this);
+  scene().render().particleSources.Enroll(*this, listedIn_);
 }
 void ParticleSystemRenderer::OnDisable() { Unlist(); }
 void ParticleSystemRenderer::OnDestroy() { Unlist(); }
 
-void ParticleSystemRenderer::Unlist() {
-  if (listedIn_ == nullptr) return;
-  ParticleSource::Remove(*listedIn_, *this);
-  listedIn_ = nullptr;
-}
+void ParticleSystemRenderer::Unlist() { EnabledList<ParticleSource>::Leave(*this, listedIn_); }
 
 void ParticleSystemRenderer::SetSharedMaterial(std::shared_ptr<Material> material) {
   material_ = std::move(material);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Engine/Core/Component.h"
+#include "Engine/Core/EnabledList.h"
 #include "Engine/Render/ParticleDraw.h"
 
 #include <memory>
@@ -42,7 +43,7 @@ class ParticleSystemRenderer : public Component, public ParticleSource {
   void Unlist();
   std::shared_ptr<Material> material_;
   bool ownMaterial_ = false;
-  const Scene* listedIn_ = nullptr;
+  EnabledList<ParticleSource>* listedIn_ = nullptr;
 };
 
 }  // namespace Engine

@@ -9,65 +9,19 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_map>
 
 namespace Engine {
 
 namespace {
-
-std::unordered_map<const Scene*, Input*>& Registry() {
-  static std::unordered_map<const Scene*, Input*> r;
-  return r;
-}
-// A missing input is reported once, until an input is attached or goes away.
-bool gMissReported = false;
 
 bool Valid(KeyCode k) { return k > KeyCode::None && k < KeyCode::Count; }
 std::size_t Bit(KeyCode k) { return static_cast<std::size_t>(k); }
 
 }  // namespace
 
-Input::~Input() {
-  if (scene_ != nullptr) {
-    auto& r = Registry();
-    auto it = r.find(scene_);
-    if (it != r.end() && it->second == this) r.erase(it);
-    gMissReported = false;
-  }
-  if (alive_) *alive_ = nullptr;
-}
-
 void Input::AttachTo(Scene& scene) {
-  if (scene_ != nullptr && scene_ != &scene) {
-    Log::Error("[input] already attached to another scene");
-    return;
-  }
-  if (scene_ == &scene) return;
   scene_ = &scene;
-  Registry()[&scene] = this;
-  gMissReported = false;
-  alive_ = std::make_shared<Input*>(this);
-  std::weak_ptr<Input*> weak = alive_;
-  auto previous = scene.onBeginFrame;
-  Scene* s = &scene;
-  scene.onBeginFrame = [previous, weak, s] {
-    if (previous) previous();
-    if (auto p = weak.lock(); p && *p) (*p)->NewFrame(s->time().unscaledDeltaTime);
-  };
-}
-
-Input* Input::Find(const Scene& scene) {
-  auto& r = Registry();
-  auto it = r.find(&scene);
-  return it == r.end() ? nullptr : it->second;
-}
-
-Input& Input::Of(const Scene& scene) {
-  if (Input* i = Find(scene)) return *i;
-  if (!gMissReported) Log::Error("[input] no input attached to this scene");
-  gMissReported = true;
-  static Input empty;
-  return empty;
+  scene.SetScreenSize(screen_);
 }
 
 // ---------------------------------------------------------------- frame
@@ -333,6 +287,7 @@ void Input::SetScreenSize(int width, int height) {
     return;
   }
   screen_ = {width, height};
+  if (scene_ != nullptr) scene_->SetScreenSize(screen_);
 }
 
 }  // namespace Engine

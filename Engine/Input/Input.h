@@ -2,6 +2,7 @@
 // mouse, keys, named axes, screen size), fed by one InputSource.
 #pragma once
 
+#include "Engine/Core/ScreenSize.h"
 #include "Engine/Input/InputSource.h"
 #include "Engine/Input/KeyCode.h"
 #include "Engine/Math/Math.h"
@@ -30,11 +31,6 @@ struct Touch {
   bool fromMouse = false;
 };
 
-struct ScreenSize {
-  int width = 0;
-  int height = 0;
-};
-
 class Input {
  public:
   struct Settings {
@@ -50,23 +46,16 @@ class Input {
 
   Input() = default;
   explicit Input(std::shared_ptr<InputSource> source) : source_(std::move(source)) {}
-  ~Input();
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
 
-  // ---- ownership and reach ----
+  // ---- source and scene ----
   void SetSource(std::shared_ptr<InputSource> source) { source_ = std::move(source); }
   InputSource* source() const { return source_.get(); }
-  // Makes this the input of `scene`: Input::Of(scene) finds it, NewFrame runs at
-  // the start of each of the scene's frames (after any onBeginFrame hook already
-  // set), and focus changes are passed on as OnApplicationFocus calls.
-  // The hook does nothing once this Input is gone.
+  // Makes this the input of `scene` (its services do this for the scene's own
+  // input): focus changes are passed on as OnApplicationFocus calls, and the
+  // screen size becomes the scene's.
   void AttachTo(Scene& scene);
-  // The input attached to `scene`; with none, returns an empty input and logs
-  // (once, until an input is next attached or destroyed).
-  static Input& Of(const Scene& scene);
-  // The input attached to `scene`, or null (no log).
-  static Input* Find(const Scene& scene);
 
   // ---- frame ----
   // Takes this frame's events from the source and rebuilds the snapshot.
@@ -150,7 +139,6 @@ class Input {
   bool warnedNonFinite_ = false;
 
   Scene* scene_ = nullptr;
-  std::shared_ptr<Input*> alive_;
 };
 
 }  // namespace Engine

@@ -5,6 +5,7 @@
 #include "Engine/Audio/SdlAudioDevice.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
+#include "Engine/Input/Input.h"
 #include "Engine/Input/SdlInputSource.h"
 #include "Engine/Render/GlRenderer.h"
 #include "Engine/Render/RenderTexture.h"
@@ -166,31 +167,24 @@ int Application::EventWatch(void* self, SDL_Event* e) {
   return 0;
 }
 
-void Application::Attach(Scene& scene, Input& input) {
+void Application::Attach(Scene& scene) {
   Detach();
   scene_ = &scene;
-  sceneInput_ = &input;
+  Input& input = scene.input();
   input.SetSource(input_);
-  if (Input::Find(scene) != &input) input.AttachTo(scene);
   const ScreenSize size = screen();
   input.SetScreenSize(size.width, size.height);
   if (audioWanted_) audio_ = std::make_unique<SdlAudioDevice>(scene.audio());
-  alive_ = std::make_shared<Application*>(this);
-  std::weak_ptr<Application*> weak = alive_;
-  auto previous = scene.onDraw;
-  scene.onDraw = [previous, weak] {
-    if (previous) previous();
-    if (auto p = weak.lock(); p && *p) (*p)->DrawAttached();
-  };
+  scene.SetRenderer(this);
 }
 
 void Application::Detach() {
-  if (alive_) *alive_ = nullptr;
-  alive_.reset();
   audio_.reset();
-  if (sceneInput_ != nullptr && sceneInput_->source() == input_.get()) sceneInput_->SetSource(nullptr);
+  if (scene_ != nullptr) {
+    if (scene_->input().source() == input_.get()) scene_->input().SetSource(nullptr);
+    if (scene_->renderer() == this) scene_->SetRenderer(nullptr);
+  }
   scene_ = nullptr;
-  sceneInput_ = nullptr;
 }
 
 ScreenSize Application::screen() const {
@@ -199,10 +193,10 @@ ScreenSize Application::screen() const {
   return {w, h};
 }
 
-void Application::DrawAttached() {
+void Application::DrawScene(Scene& scene) {
   const ScreenSize size = screen();
   renderer_->SetScreenSize(size.width, size.height);
-  renderer_->Render(*scene_);
+  renderer_->Render(scene);
 }
 
 bool Application::quitRequested() const { return quit_ || (input_ && input_->quitRequested()); }

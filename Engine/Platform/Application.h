@@ -3,7 +3,8 @@
 // screen size. An attached scene gets its input, audio and drawing from it.
 #pragma once
 
-#include "Engine/Input/Input.h"
+#include "Engine/Core/SceneServices.h"
+#include "Engine/Core/ScreenSize.h"
 #include "Engine/Render/Pixels.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ class SdlInputSource;
 
 enum class PlatformKind { Desktop, Phone };
 
-class Application {
+class Application : public SceneRenderer {
  public:
   struct Settings {
     std::string title = "Quarrystead";
@@ -46,19 +47,19 @@ class Application {
   // no usable GL, logs one line saying why and how to run headless, and returns null.
   static std::unique_ptr<Application> Create(const Settings& settings);
   static std::unique_ptr<Application> Create() { return Create(Settings{}); }
-  ~Application();
+  ~Application() override;
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
   // The application that is open, or null.
   static Application* Current();
 
-  // Makes this window the scene's: `input` reads this window's events (it is
-  // attached to the scene when it is not yet) and learns the screen size now,
-  // the scene's draw hook renders through this application's renderer, and the
-  // scene's mixer plays on the sound card. Scene and input must outlive the
-  // attachment (until Detach, another Attach, or the application's end).
-  void Attach(Scene& scene, Input& input);
+  // Makes this window the scene's: the scene's input reads this window's
+  // events and learns the screen size now, the scene's draw step renders
+  // through this application's renderer, and the scene's mixer plays on the
+  // sound card. The scene must outlive the attachment (until Detach, another
+  // Attach, or the application's end).
+  void Attach(Scene& scene);
   void Detach();
   Scene* scene() const { return scene_; }
 
@@ -109,7 +110,8 @@ class Application {
  private:
   Application() = default;
   static int EventWatch(void* self, SDL_Event* e);
-  void DrawAttached();
+  // The scene's draw step.
+  void DrawScene(Scene& scene) override;
   bool RenderCapture(int width, int height);
 
   SDL_Window* window_ = nullptr;
@@ -119,8 +121,6 @@ class Application {
   std::shared_ptr<SdlInputSource> input_;
   std::unique_ptr<SdlAudioDevice> audio_;
   Scene* scene_ = nullptr;
-  Input* sceneInput_ = nullptr;
-  std::shared_ptr<Application*> alive_;
   std::string driver_;
   PlatformKind platform_ = PlatformKind::Desktop;
   bool audioWanted_ = true;

@@ -5,8 +5,7 @@
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
-#include "Engine/Core/SceneRegistry.h"
-#include "Engine/Input/Input.h"
+#include "Engine/Render/RenderWorld.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -18,14 +17,14 @@ namespace Engine {
 
 Camera::~Camera() { Unregister(); }
 
-void Camera::OnEnable() { SceneRegistry<Camera>::Enroll(*this, scene(), registeredIn_); }
+void Camera::OnEnable() { scene().render().cameras.Enroll(*this, registeredIn_); }
 void Camera::OnDisable() { Unregister(); }
 void Camera::OnDestroy() { Unregister(); }
 
-void Camera::Unregister() { SceneRegistry<Camera>::Leave(*this, registeredIn_); }
+void Camera::Unregister() { EnabledList<Camera>::Leave(*this, registeredIn_); }
 
 Ref<Camera> Camera::Main(const Scene& scene) {
-  for (Camera* c : SceneRegistry<Camera>::Of(scene))
+  for (Camera* c : scene.render().cameras.members())
     if (c->isActiveAndEnabled() && (c->isMain || c->gameObject().CompareTag("MainCamera")))
       return c->Self<Camera>();
   return nullptr;
@@ -41,15 +40,11 @@ void Camera::SetTargetSize(int width, int height) {
 }
 
 int Camera::pixelWidth() const {
-  if (targetWidth_ > 0) return targetWidth_;
-  const Input* in = Input::Find(scene());
-  return in != nullptr ? in->screen().width : 0;
+  return targetWidth_ > 0 ? targetWidth_ : scene().screen().width;
 }
 
 int Camera::pixelHeight() const {
-  if (targetHeight_ > 0) return targetHeight_;
-  const Input* in = Input::Find(scene());
-  return in != nullptr ? in->screen().height : 0;
+  return targetHeight_ > 0 ? targetHeight_ : scene().screen().height;
 }
 
 float Camera::aspect() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Engine/Core/Component.h"
+#include "Engine/Core/EnabledList.h"
 #include "Engine/Core/Ref.h"
 #include "Engine/Math/Math.h"
 
@@ -44,7 +45,7 @@ class Camera : public Component {
   static Ref<Camera> Main(const Scene& scene);
 
   // Size in pixels of what the camera draws into: a set target size, else the
-  // screen of the scene's input. 0 x 0 when neither is known.
+  // scene's screen. 0 x 0 when neither is known.
   void SetTargetSize(int width, int height);
   void ClearTargetSize() { targetWidth_ = targetHeight_ = 0; }
   int pixelWidth() const;
@@ -83,7 +84,7 @@ class Camera : public Component {
 
   int targetWidth_ = 0;
   int targetHeight_ = 0;
-  const Scene* registeredIn_ = nullptr;
+  EnabledList<Camera>* registeredIn_ = nullptr;
 };
 
 }  // namespace Engine

@@ -3,7 +3,7 @@
 
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Scene.h"
-#include "Engine/Core/SceneRegistry.h"
+#include "Engine/Render/RenderWorld.h"
 
 #include <algorithm>
 #include <vector>
@@ -12,16 +12,16 @@ namespace Engine {
 
 Light::~Light() { Unregister(); }
 
-void Light::OnEnable() { SceneRegistry<Light>::Enroll(*this, scene(), registeredIn_); }
+void Light::OnEnable() { scene().render().lights.Enroll(*this, registeredIn_); }
 void Light::OnDisable() { Unregister(); }
 void Light::OnDestroy() { Unregister(); }
 
-void Light::Unregister() { SceneRegistry<Light>::Leave(*this, registeredIn_); }
+void Light::Unregister() { EnabledList<Light>::Leave(*this, registeredIn_); }
 
 vec3 Light::direction() const { return transform().forward(); }
 
 Ref<Light> Light::Sun(const Scene& scene) {
-  for (Light* l : SceneRegistry<Light>::Of(scene))
+  for (Light* l : scene.render().lights.members())
     if (l->isActiveAndEnabled()) return l->Self<Light>();
   return nullptr;
 }

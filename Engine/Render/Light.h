@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Engine/Core/Component.h"
+#include "Engine/Core/EnabledList.h"
 #include "Engine/Core/Ref.h"
 #include "Engine/Math/Math.h"
 
@@ -28,7 +29,7 @@ class Light : public Component {
 
  private:
   void Unregister();
-  const Scene* registeredIn_ = nullptr;
+  EnabledList<Light>* registeredIn_ = nullptr;
 };
 
 }  // namespace Engine

@@ -10,17 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace Engine {
 
 namespace {
 std::uint64_t gBatchSerial = 1;
-
-std::unordered_map<const Scene*, std::unique_ptr<RenderWorld>>& Worlds() {
-  static std::unordered_map<const Scene*, std::unique_ptr<RenderWorld>> m;
-  return m;
-}
 }  // namespace
 
 // ---- RenderBatch ----
@@ -45,21 +39,6 @@ void RenderBatch::ClearDirty() {
 }
 
 // ---- RenderWorld ----
-
-RenderWorld* RenderWorld::Find(const Scene& scene) {
-  auto& m = Worlds();
-  auto it = m.find(&scene);
-  return it == m.end() ? nullptr : it->second.get();
-}
-
-RenderWorld& RenderWorld::Of(const Scene& scene) {
-  auto& slot = Worlds()[&scene];
-  if (!slot) {
-    slot = std::make_unique<RenderWorld>();
-    slot->scene_ = &scene;
-  }
-  return *slot;
-}
 
 void RenderWorld::Add(MeshRenderer& r) {
   const auto key = std::make_pair(r.mesh_.get(), r.material_.get());
@@ -106,7 +85,6 @@ void RenderWorld::Remove(MeshRenderer& r) {
     std::erase(order_, &b);
     byKey_.erase(std::make_pair(b.mesh.get(), b.material.get()));
   }
-  if (renderers_ == 0) Worlds().erase(scene_);  // deletes this
 }
 
 void RenderWorld::Moved(MeshRenderer& r) {
@@ -141,7 +119,7 @@ void MeshRenderer::OnTransformChanged() {
 
 void MeshRenderer::Join() {
   if (batch_ != nullptr || !mesh_ || !material_ || !live_) return;
-  RenderWorld::Of(scene()).Add(*this);
+  scene().render().Add(*this);
 }
 
 void MeshRenderer::Leave() {

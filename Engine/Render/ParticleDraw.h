@@ -10,7 +10,6 @@
 namespace Engine {
 
 class Material;
-class Scene;
 
 // One particle as the renderer sees it: a square of `size` world units facing the camera.
 struct ParticleQuad {
@@ -33,8 +32,8 @@ struct ParticleDraw {
   std::size_t count = 0;  // vertices
 };
 
-// Something that has particle quads to draw. It lists itself in its scene
-// while it is live; the renderer asks every listed source each frame.
+// Something that has particle quads to draw. It lists itself in its scene's
+// render world while it is live; the renderer asks every listed source each frame.
 class ParticleSource {
  public:
   virtual ~ParticleSource() = default;
@@ -42,11 +41,6 @@ class ParticleSource {
   virtual const Material* particleMaterial() const = 0;
   // Appends this frame's quads in world space.
   virtual void AppendParticleQuads(std::vector<ParticleQuad>& out) const = 0;
-
-  // The scene's listed sources, in the order they were listed.
-  static void Add(const Scene& scene, ParticleSource& source);
-  static void Remove(const Scene& scene, ParticleSource& source);
-  static const std::vector<ParticleSource*>& In(const Scene& scene);
 };
 
 }  // namespace Engine

@@ -1,8 +1,11 @@
-// RenderWorld: a scene's drawable renderers grouped into batches of one mesh and
-// one material, each keeping its instances' matrices ready for upload, so a
-// frame over many standing objects costs almost nothing until one changes.
+// RenderWorld: what a scene draws, owned by the scene (Scene::render): its mesh
+// renderers grouped into batches of one mesh and one material, each keeping its
+// instances' matrices ready for upload, so a frame over many standing objects
+// costs almost nothing until one changes; its enabled cameras, lights and
+// particle sources; and the overlay the user-interface layer hands it.
 #pragma once
 
+#include "Engine/Core/EnabledList.h"
 #include "Engine/Math/Math.h"
 
 #include <cstddef>
@@ -15,10 +18,13 @@
 
 namespace Engine {
 
+class Camera;
+class Light;
 class Material;
 class Mesh;
 class MeshRenderer;
-class Scene;
+class OverlaySource;
+class ParticleSource;
 
 struct RenderBatch {
   std::uint64_t serial = 0;  // never reused (GPU buffers key on it)
@@ -49,21 +55,26 @@ struct RenderBatch {
 
 class RenderWorld {
  public:
-  // The scene's world, or null when nothing in it draws.
-  static RenderWorld* Find(const Scene& scene);
+  RenderWorld() = default;
+  RenderWorld(const RenderWorld&) = delete;
+  RenderWorld& operator=(const RenderWorld&) = delete;
 
   // Batches in the order they were made.
   const std::vector<RenderBatch*>& batches() const { return order_; }
   std::size_t rendererCount() const { return renderers_; }
 
+  EnabledList<Camera> cameras;
+  EnabledList<Light> lights;
+  EnabledList<ParticleSource> particleSources;
+  // Drawn over the world after everything else (the canvases); null: nothing.
+  OverlaySource* overlay = nullptr;
+
  private:
   friend class MeshRenderer;
-  static RenderWorld& Of(const Scene& scene);
   void Add(MeshRenderer& r);
   void Remove(MeshRenderer& r);
   void Moved(MeshRenderer& r);
 
-  const Scene* scene_ = nullptr;
   std::map<std::pair<const Mesh*, const Material*>, std::unique_ptr<RenderBatch>> byKey_;
   std::vector<RenderBatch*> order_;
   std::size_t renderers_ = 0;

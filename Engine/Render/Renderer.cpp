@@ -1,22 +1,17 @@
 // The frame every back-end draws: clear, opaque batches (one draw each), the
-// sky behind them, see-through instances sorted far to near, particle quads far to near, then
-// the canvases in the order the event system treats as topmost last.
+// sky behind them, see-through instances sorted far to near, particle quads far
+// to near, then the overlay the user-interface layer hands over, bottom first.
 #include "Engine/Render/Renderer.h"
 
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
-#include "Engine/Input/Input.h"
 #include "Engine/Render/Light.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Mesh.h"
 #include "Engine/Render/RenderTexture.h"
 #include "Engine/Render/RenderWorld.h"
 #include "Engine/Render/Texture.h"
-#include "Engine/UI/Canvas.h"
-#include "Engine/UI/Image.h"
-#include "Engine/UI/RectTransform.h"
-#include "Engine/UI/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,9 +33,9 @@ bool Renderer::Render(Scene& scene, RenderTexture* target, Camera* camera) {
   } else if (screenWidth_ > 0 && screenHeight_ > 0) {
     frame.width = screenWidth_;
     frame.height = screenHeight_;
-  } else if (const Input* in = Input::Find(scene)) {
-    frame.width = in->screen().width;
-    frame.height = in->screen().height;
+  } else {
+    frame.width = scene.screen().width;
+    frame.height = scene.screen().height;
   }
   if (frame.width <= 0 || frame.height <= 0) {
     Log::Error("[render] nothing drawn: the target is {}x{}", frame.width, frame.height);
@@ -80,13 +75,12 @@ bool Renderer::Render(Scene& scene, RenderTexture* target, Camera* camera) {
     DrawWorld(scene, view);
     DrawParticleSources(scene, view);
   }
-  // Canvases are laid out over the screen; a target of another size shows them scaled.
-  int uiWidth = frame.width, uiHeight = frame.height;
-  if (const Input* in = Input::Find(scene); in && in->screen().width > 0 && in->screen().height > 0) {
-    uiWidth = in->screen().width;
-    uiHeight = in->screen().height;
-  }
-  DrawCanvases(scene, uiWidth, uiHeight);
+  // The overlay is laid out over the screen; a target of another size shows it scaled.
+  const ScreenSize screen = scene.screen();
+  if (screen.known())
+    DrawOverlay(scene, screen.width, screen.height);
+  else
+    DrawOverlay(scene, frame.width, frame.height);
   EndFrame();
   return true;
 }
@@ -184,11 +178,9 @@ void Renderer::Send(const MeshDraw& d, int& passDrawCalls) {
 }
 
 void Renderer::DrawWorld(Scene& scene, const ViewSetup& view) {
-  RenderWorld* world = RenderWorld::Find(scene);
-  if (world != nullptr) {
-    SetViewPlanes(view);
-    DrawOpaque(*world);
-  }
+  RenderWorld& world = scene.render();
+  SetViewPlanes(view);
+  DrawOpaque(world);
   // The sky fills only what the opaque pass left at the far plane: on a
   // software rasteriser its per-pixel work is skipped wherever the world stands.
   if (view.clear == CameraClearFlags::Skybox) {
@@ -197,10 +189,9 @@ void Renderer::DrawWorld(Scene& scene, const ViewSetup& view) {
     ++stats_.drawCalls;
     ++stats_.triangles;
   }
-  if (world == nullptr) return;
-  DrawTransparent(*world, view);
+  DrawTransparent(world, view);
   // Every copy of the batches is now current.
-  for (RenderBatch* b : world->batches()) b->ClearDirty();
+  for (RenderBatch* b : world.batches()) b->ClearDirty();
 }
 
 void Renderer::DrawOpaque(RenderWorld& world) {
@@ -329,7 +320,7 @@ void Renderer::DrawTransparent(RenderWorld& world, const ViewSetup& view) {
 }
 
 void Renderer::DrawParticleSources(Scene& scene, const ViewSetup& view) {
-  const std::vector<ParticleSource*>& sources = ParticleSource::In(scene);
+  const std::vector<ParticleSource*>& sources = scene.render().particleSources.members();
   if (sources.empty()) return;
   SetViewPlanes(view);
   const vec4 depthRow(view.view[0][2], view.view[1][2], view.view[2][2], view.view[3][2]);
@@ -383,26 +374,14 @@ void Renderer::DrawParticleSources(Scene& scene, const ViewSetup& view) {
   }
 }
 
-namespace {
 
-void PushQuad(std::vector<UiVertex>& out, const vec3 c[4], vec2 uvMin, vec2 uvMax, vec4 color) {
-  // Corners: bottom-left, top-left, top-right, bottom-right.
-  const UiVertex bl{vec2(c[0]), uvMin, color};
-  const UiVertex tl{vec2(c[1]), {uvMin.x, uvMax.y}, color};
-  const UiVertex tr{vec2(c[2]), uvMax, color};
-  const UiVertex br{vec2(c[3]), {uvMax.x, uvMin.y}, color};
-  out.insert(out.end(), {bl, tl, tr, bl, tr, br});
-}
-
-}  // namespace
-
-void Renderer::FlushUi(const Texture* texture, int width, int height) {
-  if (uiScratch_.empty() || texture == nullptr) return;
+void Renderer::FlushUi() {
+  if (uiScratch_.empty() || uiTexture_ == nullptr) return;
   UiDraw d;
-  d.texture = texture;
+  d.texture = uiTexture_;
   d.vertices = uiScratch_.data();
   d.count = uiScratch_.size();
-  DrawUi(d, width, height);
+  DrawUi(d, uiWidth_, uiHeight_);
   ++stats_.uiDrawCalls;
   ++stats_.drawCalls;
   stats_.uiQuads += d.count / 6;
@@ -410,55 +389,25 @@ void Renderer::FlushUi(const Texture* texture, int width, int height) {
   uiScratch_.clear();
 }
 
-void Renderer::DrawCanvases(Scene& scene, int width, int height) {
+void Renderer::Quad(const Texture* texture, const vec2 c[4], vec2 uvMin, vec2 uvMax, vec4 color) {
+  if (texture != uiTexture_) FlushUi();
+  uiTexture_ = texture;
+  const UiVertex bl{c[0], uvMin, color};
+  const UiVertex tl{c[1], {uvMin.x, uvMax.y}, color};
+  const UiVertex tr{c[2], uvMax, color};
+  const UiVertex br{c[3], {uvMax.x, uvMin.y}, color};
+  uiScratch_.insert(uiScratch_.end(), {bl, tl, tr, bl, tr, br});
+}
+
+void Renderer::DrawOverlay(Scene& scene, int width, int height) {
+  OverlaySource* overlay = scene.render().overlay;
+  if (overlay == nullptr) return;
   uiScratch_.clear();
-  const Texture* current = nullptr;
-  auto use = [&](const Texture* t) {
-    if (t != current) FlushUi(current, width, height);
-    current = t;
-  };
-  // Pre-order: parents before children, earlier siblings before later ones.
-  auto visit = [&](auto& self, GameObject& o) -> void {
-    if (!o.activeInHierarchy()) return;
-    if (auto nested = o.GetComponent<Canvas>(); nested && !nested->enabled()) return;
-    for (auto& c : o.components()) {
-      auto* g = dynamic_cast<Graphic*>(c.get());
-      if (g == nullptr || !g->isActiveAndEnabled()) continue;
-      auto rt = g->rectTransform();
-      if (!rt) continue;
-      if (auto* text = dynamic_cast<Text*>(g)) {
-        auto font = text->usedFont();
-        if (!font || text->text.empty()) continue;
-        auto atlas = font->Atlas(text->pixelSize());
-        use(atlas.get());
-        for (const GlyphQuad& q : text->Layout()) {
-          const vec3 corners[4] = {{q.rect.x, q.rect.y, 0},
-                                   {q.rect.x, q.rect.y + q.rect.height, 0},
-                                   {q.rect.x + q.rect.width, q.rect.y + q.rect.height, 0},
-                                   {q.rect.x + q.rect.width, q.rect.y, 0}};
-          PushQuad(uiScratch_, corners, q.uvMin, q.uvMax, text->color);
-        }
-      } else if (auto* image = dynamic_cast<Image*>(g)) {
-        const Texture* tex = Texture::White().get();
-        if (!image->sprite.empty()) {
-          if (auto found = Texture::Find(image->sprite)) {
-            tex = found.get();
-          } else if (missingSprites_.insert(image->sprite).second) {
-            Log::Warning("[render] sprite '{}' not found; '{}' draws its colour only",
-                         image->sprite, o.name());
-          }
-        }
-        use(tex);
-        vec3 corners[4];
-        rt->GetWorldCorners(corners);
-        PushQuad(uiScratch_, corners, vec2(0.0f), vec2(1.0f), image->color);
-      }
-    }
-    const std::vector<Transform*> children = o.transform().children();
-    for (Transform* child : children) self(self, child->gameObject());
-  };
-  for (Canvas* c : Canvas::RootCanvases(scene)) visit(visit, c->gameObject());
-  FlushUi(current, width, height);
+  uiTexture_ = nullptr;
+  uiWidth_ = width;
+  uiHeight_ = height;
+  overlay->DrawOverlay(*this);
+  FlushUi();
 }
 
 }  // namespace Engine

@@ -1,18 +1,18 @@
 // Renderer: draws a scene through a camera. This base turns the scene into a
 // short list of draws (one instanced draw per opaque batch, the sky behind
-// them, see-through objects back to front, particle quads, then the canvases); back-ends (GL,
-// null) carry them out.
+// them, see-through objects back to front, particle quads, then the overlay
+// the user interface hands over); back-ends (GL, null) carry them out.
 #pragma once
 
 #include "Engine/Math/Math.h"
 #include "Engine/Render/Camera.h"
+#include "Engine/Render/Overlay.h"
 #include "Engine/Render/ParticleDraw.h"
 #include "Engine/Render/Pixels.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace Engine {
@@ -91,7 +91,7 @@ struct UiDraw {
   std::size_t count = 0;
 };
 
-class Renderer {
+class Renderer : private OverlaySink {
  public:
   virtual ~Renderer() = default;
 
@@ -104,7 +104,7 @@ class Renderer {
   std::size_t cullFrom = 256;
 
   // The window's size in pixels (drawing with no target goes there). When it
-  // is not set, the screen size of the scene's Input is used.
+  // is not set, the scene's screen size is used.
   void SetScreenSize(int width, int height);
 
   // Draws the scene through `camera` (default: the main camera) into `target`
@@ -144,8 +144,10 @@ class Renderer {
   void DrawLookGroups(bool transparent);
   void SetViewPlanes(const ViewSetup& view);
   void DrawParticleSources(Scene& scene, const ViewSetup& view);
-  void DrawCanvases(Scene& scene, int width, int height);
-  void FlushUi(const Texture* texture, int width, int height);
+  void DrawOverlay(Scene& scene, int width, int height);
+  void Quad(const Texture* texture, const vec2 corners[4], vec2 uvMin, vec2 uvMax,
+            vec4 color) override;
+  void FlushUi();
 
   int screenWidth_ = 0, screenHeight_ = 0;
   RenderStats stats_;
@@ -171,6 +173,9 @@ class Renderer {
   vec4 planes_[6];  // the view's frustum, inside where dot(plane, (p, 1)) >= -radius
   std::vector<mat4> matrixScratch_;
   std::vector<UiVertex> uiScratch_;
+  // The overlay pass under way: the texture of the quads gathered, the screen they were laid out on.
+  const Texture* uiTexture_ = nullptr;
+  int uiWidth_ = 0, uiHeight_ = 0;
   std::vector<ParticleQuad> quadScratch_;
   std::vector<ParticleVertex> particleScratch_;
   struct QuadRun {
@@ -179,7 +184,6 @@ class Renderer {
     const Material* material;
   };
   std::vector<QuadRun> runScratch_;
-  std::unordered_set<std::string> missingSprites_;
 };
 
 }  // namespace Engine

@@ -1,21 +1,14 @@
-// Texture construction and the table of named textures.
+// Texture construction.
 #include "Engine/Render/Texture.h"
 
 #include "Engine/Core/Log.h"
 
 #include <atomic>
-#include <mutex>
-#include <unordered_map>
 
 namespace Engine {
 
 namespace {
 std::atomic<std::uint64_t> gSerial{1};
-
-std::unordered_map<std::string, std::shared_ptr<Texture>>& Named() {
-  static std::unordered_map<std::string, std::shared_ptr<Texture>> m;
-  return m;
-}
 }  // namespace
 
 Texture::Texture(Pixels image, FilterMode filter)
@@ -55,19 +48,6 @@ const std::shared_ptr<Texture>& Texture::White() {
   static const std::shared_ptr<Texture> white =
       std::make_shared<Texture>(Pixels(1, 1, {255, 255, 255, 255}), FilterMode::Point);
   return white;
-}
-
-void Texture::Register(const std::string& name, std::shared_ptr<Texture> texture) {
-  if (texture)
-    Named()[name] = std::move(texture);
-  else
-    Named().erase(name);
-}
-
-std::shared_ptr<Texture> Texture::Find(const std::string& name) {
-  auto& m = Named();
-  auto it = m.find(name);
-  return it == m.end() ? nullptr : it->second;
 }
 
 void Texture::SetPixels(Pixels image) {

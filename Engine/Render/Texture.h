@@ -1,5 +1,5 @@
-// Texture: an RGBA8 image the renderers sample, made from memory or a PNG, and
-// a table of named textures (user-interface sprites are looked up by name).
+// Texture: an RGBA8 image the renderers sample, made from memory or a PNG.
+// Named textures live in each scene's TextureTable.
 #pragma once
 
 #include "Engine/Render/Pixels.h"
@@ -25,11 +25,6 @@ class Texture {
                                           FilterMode filter = FilterMode::Point);
   // A 1 x 1 white texture (plain colours multiply by it).
   static const std::shared_ptr<Texture>& White();
-
-  // Named textures. Registering a null texture removes the name.
-  static void Register(const std::string& name, std::shared_ptr<Texture> texture);
-  // The texture of that name, or null.
-  static std::shared_ptr<Texture> Find(const std::string& name);
 
   int width() const { return pixels_.width; }
   int height() const { return pixels_.height; }

@@ -1,11 +1,11 @@
-// Canvas registry per scene (the event system asks for canvases every frame
-// without walking every object) and the screen-covering root rectangle.
+// Canvases enrolled in their scene's canvas list (the event system asks for
+// them every frame without walking every object), and the screen-covering
+// root rectangle.
 #include "Engine/UI/Canvas.h"
 
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Scene.h"
-#include "Engine/Core/SceneRegistry.h"
-#include "Engine/Input/Input.h"
+#include "Engine/UI/CanvasList.h"
 #include "Engine/UI/RectTransform.h"
 
 #include <algorithm>
@@ -25,11 +25,11 @@ void Canvas::Awake() {
   if (!GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
 }
 
-void Canvas::OnEnable() { SceneRegistry<Canvas>::Enroll(*this, scene(), registeredIn_); }
+void Canvas::OnEnable() { scene().canvases().enabled.Enroll(*this, registeredIn_); }
 void Canvas::OnDisable() { Unregister(); }
 void Canvas::OnDestroy() { Unregister(); }
 
-void Canvas::Unregister() { SceneRegistry<Canvas>::Leave(*this, registeredIn_); }
+void Canvas::Unregister() { EnabledList<Canvas>::Leave(*this, registeredIn_); }
 
 bool Canvas::isRootCanvas() const {
   for (Transform* p = transform().parent(); p != nullptr; p = p->parent())
@@ -40,14 +40,7 @@ bool Canvas::isRootCanvas() const {
 Ref<RectTransform> Canvas::rectTransform() const { return GetComponent<RectTransform>(); }
 
 std::vector<Canvas*> Canvas::RootCanvases(const Scene& scene) {
-  std::vector<Canvas*> out;
-  for (Canvas* c : SceneRegistry<Canvas>::Of(scene))
-    if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
-  std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
-    return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder
-                                              : a->order_ < b->order_;
-  });
-  return out;
+  return scene.canvases().RootCanvases();
 }
 
 float Canvas::scaleFactor() const {
@@ -55,8 +48,7 @@ float Canvas::scaleFactor() const {
     for (Transform* p = transform().parent(); p != nullptr; p = p->parent())
       if (auto c = p->gameObject().GetComponent<Canvas>(); c && c->isRootCanvas()) return c->scaleFactor();
   }
-  ScreenSize s{};
-  if (const Input* in = Input::Find(scene())) s = in->screen();
+  const ScreenSize s = scene().screen();
   const float shorterRef = std::min(referenceResolution.x, referenceResolution.y);
   const int shorterScreen = std::min(s.width, s.height);
   if (!(shorterRef > 0.0f) || shorterScreen <= 0) return 1.0f;
@@ -64,8 +56,7 @@ float Canvas::scaleFactor() const {
 }
 
 void Canvas::DriveRoot(RectTransform& rt) {
-  ScreenSize s{};
-  if (const Input* in = Input::Find(scene())) s = in->screen();
+  const ScreenSize s = scene().screen();
   const vec2 screen(static_cast<float>(s.width), static_cast<float>(s.height));
   const float scale = scaleFactor();
   const vec2 size = screen / scale;  // in canvas units

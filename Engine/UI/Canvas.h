@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Engine/Core/Component.h"
+#include "Engine/Core/EnabledList.h"
 #include "Engine/Core/Ref.h"
 #include "Engine/Math/Math.h"
 
@@ -44,13 +45,14 @@ class Canvas : public Component {
   void OnDestroy() override;
 
  private:
+  friend class CanvasList;
   friend class RectTransform;
-  // Places the root rectangle over the screen of the scene's input.
+  // Places the root rectangle over the scene's screen.
   void DriveRoot(RectTransform& rt);
   void Unregister();
 
   std::uint64_t order_ = 0;
-  const Scene* registeredIn_ = nullptr;
+  EnabledList<Canvas>* registeredIn_ = nullptr;
 };
 
 }  // namespace Engine

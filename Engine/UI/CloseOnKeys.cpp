@@ -10,8 +10,7 @@ namespace Engine {
 void CloseOnKeys::OnEnable() {
   openedFrame_ = time().frameCount;
   opener_ = KeyCode::None;
-  const Input* input = Input::Find(scene());
-  if (input == nullptr) return;
+  const Input* input = &scene().input();
   // A shortcut clicks its control when the key comes up: the opening key is
   // the one down or up in this frame.
   for (KeyCode k : openers)
@@ -20,8 +19,7 @@ void CloseOnKeys::OnEnable() {
 
 void CloseOnKeys::LateUpdate() {
   if (time().frameCount == openedFrame_) return;  // the press that opened it
-  const Input* input = Input::Find(scene());
-  if (input == nullptr) return;
+  const Input* input = &scene().input();
   bool close = closeOnEscape && input->GetKeyDown(KeyCode::Escape);
   // Openers act as their release clicks the control, so this comes after the
   // click that would show the panel again has been and gone.

@@ -9,21 +9,14 @@
 #include "Engine/Core/Scene.h"
 #include "Engine/Input/Input.h"
 #include "Engine/UI/Canvas.h"
+#include "Engine/UI/CanvasList.h"
 #include "Engine/UI/Graphic.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace Engine {
 
 namespace {
-
-std::unordered_map<const Scene*, EventSystem*>& Registry() {
-  static std::unordered_map<const Scene*, EventSystem*> r;
-  return r;
-}
-// A missing event system is reported once, until one is attached or goes away.
-bool gMissReported = false;
 
 // Active, enabled components of `o` implementing H (kept alive while called).
 template <class H>
@@ -66,49 +59,9 @@ void Collect(GameObject& o, vec2 p, std::vector<Ref<GameObject>>& hits) {
 
 }  // namespace
 
-EventSystem::EventSystem(Scene& scene) : scene_(&scene) {}
-
-EventSystem::~EventSystem() {
-  if (attached_) {
-    auto& r = Registry();
-    if (auto it = r.find(scene_); it != r.end() && it->second == this) r.erase(it);
-    gMissReported = false;
-  }
-  if (alive_) *alive_ = nullptr;
-}
-
-void EventSystem::Attach() {
-  if (scene_ == nullptr || attached_) return;
-  attached_ = true;
-  Registry()[scene_] = this;
-  gMissReported = false;
-  alive_ = std::make_shared<EventSystem*>(this);
-  std::weak_ptr<EventSystem*> weak = alive_;
-  auto previous = scene_->onBeginFrame;
-  scene_->onBeginFrame = [previous, weak] {
-    if (previous) previous();
-    if (auto p = weak.lock(); p && *p) (*p)->Process();
-  };
-}
-
-EventSystem* EventSystem::Find(const Scene& scene) {
-  auto& r = Registry();
-  auto it = r.find(&scene);
-  return it == r.end() ? nullptr : it->second;
-}
-
-EventSystem& EventSystem::Of(const Scene& scene) {
-  if (EventSystem* e = Find(scene)) return *e;
-  if (!gMissReported) Log::Error("[ui] no event system attached to this scene");
-  gMissReported = true;
-  static EventSystem empty;
-  return empty;
-}
-
 std::vector<Ref<GameObject>> EventSystem::RaycastAll(vec2 screenPoint) const {
   std::vector<Ref<GameObject>> hits;
-  if (scene_ == nullptr) return hits;
-  for (Canvas* c : Canvas::RootCanvases(*scene_)) Collect(c->gameObject(), screenPoint, hits);
+  for (Canvas* c : scene_->canvases().RootCanvases()) Collect(c->gameObject(), screenPoint, hits);
   std::reverse(hits.begin(), hits.end());
   return hits;
 }
@@ -119,11 +72,9 @@ Ref<GameObject> EventSystem::Raycast(vec2 screenPoint) const {
 }
 
 bool EventSystem::IsPointerOverGameObject(int fingerId) const {
-  if (scene_ == nullptr) return false;
-  const Input* in = Input::Find(*scene_);
-  if (in == nullptr) return false;
-  if (fingerId == kMousePointerId) return static_cast<bool>(Raycast(in->mousePosition()));
-  const Touch* t = in->FindTouch(fingerId);
+  const Input& in = scene_->input();
+  if (fingerId == kMousePointerId) return static_cast<bool>(Raycast(in.mousePosition()));
+  const Touch* t = in.FindTouch(fingerId);
   return t != nullptr && static_cast<bool>(Raycast(t->position));
 }
 
@@ -133,11 +84,9 @@ Ref<GameObject> EventSystem::pressedObject(int pointerId) const {
 }
 
 void EventSystem::Process() {
-  if (scene_ == nullptr) return;
-  const Input* in = Input::Find(*scene_);
-  if (in == nullptr) return;
-  if (in->touchCount() > 0) {
-    const std::vector<Touch> touches = in->touches();  // handlers may read input meanwhile
+  const Input& in = scene_->input();
+  if (in.touchCount() > 0) {
+    const std::vector<Touch> touches = in.touches();  // handlers may read input meanwhile
     for (const Touch& t : touches) {
       if (t.phase == TouchPhase::Began) Press(t.fingerId, t.position);
       else if (t.phase == TouchPhase::Ended) Release(t.fingerId, t.position, true);
@@ -145,8 +94,8 @@ void EventSystem::Process() {
     }
     return;
   }
-  if (in->GetMouseButtonDown(0)) Press(kMousePointerId, in->mousePosition());
-  if (in->GetMouseButtonUp(0)) Release(kMousePointerId, in->mousePosition(), true);
+  if (in.GetMouseButtonDown(0)) Press(kMousePointerId, in.mousePosition());
+  if (in.GetMouseButtonUp(0)) Release(kMousePointerId, in.mousePosition(), true);
 }
 
 void EventSystem::Press(int pointerId, vec2 position) {

@@ -1,5 +1,7 @@
 // EventSystem: which user-interface element is under a pointer, and delivery of
 // pointer down / up / click to controls, from the scene's Input each frame.
+// Every scene with services has one (Scene::events); its frame calls Process
+// right after the input snapshot.
 #pragma once
 
 #include "Engine/Core/Ref.h"
@@ -7,7 +9,6 @@
 #include "Engine/UI/PointerEvents.h"
 
 #include <map>
-#include <memory>
 #include <vector>
 
 namespace Engine {
@@ -19,19 +20,9 @@ class EventSystem {
  public:
   static constexpr int kMousePointerId = -1;
 
-  explicit EventSystem(Scene& scene);
-  ~EventSystem();
+  explicit EventSystem(Scene& scene) : scene_(&scene) {}
   EventSystem(const EventSystem&) = delete;
   EventSystem& operator=(const EventSystem&) = delete;
-
-  // Makes this the event system of its scene (EventSystem::Of finds it) and
-  // runs Process at the start of each frame, after the hooks already set: attach
-  // the Input first so the events read this frame's snapshot.
-  void Attach();
-  // The scene's event system; with none, returns an empty one (nothing is over
-  // it) and logs (once, until an event system is next attached or destroyed).
-  static EventSystem& Of(const Scene& scene);
-  static EventSystem* Find(const Scene& scene);
 
   // Delivers this frame's presses and releases. Touches drive pointers while
   // any are on the screen; otherwise the left mouse button does.
@@ -53,17 +44,14 @@ class EventSystem {
   Ref<GameObject> pressedObject(int pointerId) const;
 
  private:
-  EventSystem() = default;
   void Press(int pointerId, vec2 position);
   void Release(int pointerId, vec2 position, bool ended);
 
-  Scene* scene_ = nullptr;
+  Scene* scene_;
   struct Pressed {
     PointerEventData data;
   };
   std::map<int, Pressed> pressed_;
-  std::shared_ptr<EventSystem*> alive_;
-  bool attached_ = false;
 };
 
 }  // namespace Engine

@@ -11,9 +11,8 @@ namespace Engine {
 void HoverReveal::Update() {
   if (!target) return;
   auto rect = GetComponent<RectTransform>();
-  const Input* input = Input::Find(scene());
-  const bool over = rect && input != nullptr &&
-                    RectTransformUtility::RectangleContainsScreenPoint(rect.Get(), input->mousePosition());
+  const Input* input = &scene().input();
+  const bool over = rect && RectTransformUtility::RectangleContainsScreenPoint(rect.Get(), input->mousePosition());
   if (target->activeSelf() != over) target->SetActive(over);
 }
 

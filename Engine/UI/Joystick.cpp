@@ -17,9 +17,8 @@ vec2 Joystick::Direction() const {
   if (isHeld() && IsAlive()) {
     Follow();
   } else if (followsKeys && IsAlive()) {
-    const Input* in = Input::Find(scene());
-    if (in == nullptr) return vec2(0.0f);
-    vec2 push(in->GetAxisRaw("Horizontal"), in->GetAxisRaw("Vertical"));
+    const Input& in = scene().input();
+    vec2 push(in.GetAxisRaw("Horizontal"), in.GetAxisRaw("Vertical"));
     const float length = glm::length(push);
     return length > 1.0f ? push / length : push;
   }
@@ -51,8 +50,7 @@ void Joystick::Follow() const {
   const int frame = time().frameCount;
   if (frame == followedFrame_) return;
   followedFrame_ = frame;
-  const Input* in = Input::Find(scene());
-  if (in == nullptr) return;
+  const Input* in = &scene().input();
   if (pointerId_ == EventSystem::kMousePointerId) {
     if (!in->GetMouseButton(0) && !in->GetMouseButtonUp(0)) {
       Release();

@@ -31,7 +31,7 @@ void KeyBinding::Send(bool down, bool click) {
 }
 
 void KeyBinding::Update() {
-  const Input& input = Input::Of(scene());
+  const Input& input = scene().input();
   bool downNow = false, upNow = false;
   switch (trigger) {
     case Trigger::Key:

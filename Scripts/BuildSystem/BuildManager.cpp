@@ -153,7 +153,7 @@ void BuildManager::AddNeighbors(const Ref<Block>& newBlock) {
 // ================================================================ touches
 
 void BuildManager::Update() {
-  if (Engine::Input::Of(scene()).touchCount() > 0) HandleTouchInput();
+  if (scene().input().touchCount() > 0) HandleTouchInput();
   if (blockBeingBroken)
     HandleBlockBreaking();
   else
@@ -161,10 +161,8 @@ void BuildManager::Update() {
 }
 
 void BuildManager::HandleTouchInput() {
-  const Engine::Touch touch = Engine::Input::Of(scene()).GetTouch(0);
-  if (auto* events = Engine::EventSystem::Find(scene());
-      events != nullptr && events->IsPointerOverGameObject(touch.fingerId))
-    return;
+  const Engine::Touch touch = scene().input().GetTouch(0);
+  if (scene().events().IsPointerOverGameObject(touch.fingerId)) return;
   switch (touch.phase) {
     case Engine::TouchPhase::Began:
       touchStartTime = Now();
@@ -236,7 +234,7 @@ void BuildManager::BreakAimedBlock() {
 void BuildManager::HandleBlockBreaking() {
   // A touch cancelled, or lifted over a control, skips the end handling and
   // leaves a block aimed with no finger down: with no touch, the hold ends.
-  if (Engine::Input::Of(scene()).touchCount() == 0) {
+  if (scene().input().touchCount() == 0) {
     blockBeingBroken = nullptr;
     breakProgress = 0.0f;
     HideProgressBar();
@@ -254,7 +252,7 @@ void BuildManager::HandleBlockBreaking() {
 
 void BuildManager::UpdateProgressBarUI() {
   if (!progressBar || !blockBeingBroken) return;
-  const vec2 position = Engine::Input::Of(scene()).GetTouch(0).position;
+  const vec2 position = scene().input().GetTouch(0).position;
   vec2 local;
   if (canvasRectTransform &&
       Engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(canvasRectTransform.Get(), position, local))

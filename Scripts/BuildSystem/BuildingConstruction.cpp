@@ -109,10 +109,9 @@ void BuildingConstruction::Update() {
 }
 
 void BuildingConstruction::HandleTouchInput() {
-  const Engine::Input& in = Engine::Input::Of(scene());
+  const Engine::Input& in = scene().input();
   if (in.touchCount() == 0) return;
-  if (auto* events = Engine::EventSystem::Find(scene());
-      events != nullptr && events->IsPointerOverGameObject(in.GetTouch(0).fingerId))
+  if (scene().events().IsPointerOverGameObject(in.GetTouch(0).fingerId))
     return;
   for (const Engine::Touch& touch : in.touches()) {
     if (touch.phase == Engine::TouchPhase::Began) touchStartPos = touch.position;
@@ -157,7 +156,7 @@ void BuildingConstruction::HandleBuildingMovement() {
 }
 
 void BuildingConstruction::HandleTouchRotation() {
-  const Engine::Input& in = Engine::Input::Of(scene());
+  const Engine::Input& in = scene().input();
   const float t = time().deltaTime;
   const int half = in.screen().width / 2;
   for (const Engine::Touch& touch : in.touches()) {

@@ -25,7 +25,7 @@ void PlayerController::Start() {
     isMobile = false;
 
   // Taken once: a turned screen keeps the first middle line.
-  halfScreenWidth = static_cast<float>(Engine::Input::Of(scene()).screen().width / 2);
+  halfScreenWidth = static_cast<float>(scene().input().screen().width / 2);
 
   // The buttons may outlive the player: a listener does nothing once it is gone.
   const Engine::Ref<PlayerController> self = Self<PlayerController>();
@@ -51,7 +51,7 @@ void PlayerController::Update() {
     if (rightFingerId != -1) Look();
     if (moveJoystick) Walk(moveJoystick->Horizontal(), moveJoystick->Vertical(), true);
   } else {
-    const Engine::Input& input = Engine::Input::Of(scene());
+    const Engine::Input& input = scene().input();
     MouseLook();
     Walk(input.GetAxis("Horizontal"), input.GetAxis("Vertical"), false);
     if (input.GetKeyDown(Engine::KeyCode::Space)) Jump();
@@ -71,7 +71,7 @@ float PlayerController::LookFrame() const {
 
 void PlayerController::ReadTouches() {
   const float dt = LookFrame();
-  for (const Engine::Touch& touch : Engine::Input::Of(scene()).touches()) {
+  for (const Engine::Touch& touch : scene().input().touches()) {
     const bool isLookFinger = rightFingerId != -1 && touch.fingerId == rightFingerId;
     switch (touch.phase) {
       case Engine::TouchPhase::Began:

@@ -47,7 +47,7 @@ void PanelManager::CloseAllPanels() {
 void PanelManager::SetEventBuildMenu() { Ad::Ad::SetEvent("open_build_menu"); }
 
 void PanelManager::Update() {
-  const Engine::Input& input = Engine::Input::Of(scene());
+  const Engine::Input& input = scene().input();
   for (std::size_t i = 0; i < panels.size(); ++i) {
     const Panel& p = panels[i];
     if (p.toggleKey == Engine::KeyCode::None || !input.GetKeyDown(p.toggleKey)) continue;

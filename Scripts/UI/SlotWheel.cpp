@@ -10,7 +10,7 @@ namespace Quarrystead::UI {
 
 void SlotWheel::Update() {
   if (!inventoryManager) return;
-  const float wheel = Engine::Input::Of(scene()).mouseScrollDelta().y;
+  const float wheel = scene().input().mouseScrollDelta().y;
   if (wheel == 0.0f) return;
   const auto& slots = inventoryManager->quickSlots;
   const int count = static_cast<int>(slots.size());

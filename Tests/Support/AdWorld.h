@@ -13,6 +13,7 @@
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
+#include "Engine/World/StandardServices.h"
 #include "Scripts/Ad/Ad.h"
 #include "Scripts/Ad/AdInterstitial.h"
 #include "Support/MainThreadInbox.h"
@@ -143,7 +144,7 @@ class AdWorld {
   AdWorld() : AdWorld(Options{}) {}
   explicit AdWorld(Options o) {
     Ad::EndRun();
-    input.AttachTo(scene);
+    input.SetSource(std::make_shared<Engine::ScriptedInputSource>());
     input.SetScreenSize(800, 600);
     remote = std::make_shared<FakeRemoteConfig>(inbox.poster());
     remote->status = o.dependency;
@@ -206,8 +207,8 @@ class AdWorld {
 
   Engine::LogCapture log;
   MainThreadInbox inbox;
-  Engine::Scene scene;
-  Engine::Input input{std::make_shared<Engine::ScriptedInputSource>()};
+  Engine::Scene scene{Engine::StandardServices};
+  Engine::Input& input = scene.input();
   std::shared_ptr<FakeRemoteConfig> remote;
   std::shared_ptr<RecordingAnalytics> analytics;
   std::shared_ptr<Engine::LocalAdMediation> local;

@@ -11,6 +11,7 @@
 #include "Scripts/BuildSystem/Block.h"
 #include "Scripts/BuildSystem/BuildManager.h"
 #include "Scripts/CreateSound.h"
+#include "Engine/World/StandardServices.h"
 
 #include <set>
 
@@ -65,7 +66,7 @@ class BlockWorld {
     return scene.FindObjectsOfType<Engine::AudioSource>().size();
   }
 
-  Engine::Scene scene;
+  Engine::Scene scene{Engine::StandardServices};
   Engine::Ref<Quarrystead::BuildSystem::BuildManager> manager;
   Engine::TemplateRef blockTemplate;
 

@@ -19,8 +19,7 @@ namespace Testing {
 class BuildingWorld {
  public:
   explicit BuildingWorld(Engine::vec3 eye = {0, 6, -6}, Engine::vec3 lookAt = {0, 0, 3}) {
-    input.AttachTo(w.scene);
-    events.Attach();
+    input.SetSource(script);
     input.SetScreenSize(800, 600);
 
     auto cam = w.scene.CreateGameObject("PlayerCamera");
@@ -65,8 +64,8 @@ class BuildingWorld {
   BlockWorld w{false};
   std::shared_ptr<Engine::ScriptedInputSource> script =
       std::make_shared<Engine::ScriptedInputSource>();
-  Engine::Input input{script};
-  Engine::EventSystem events{w.scene};
+  Engine::Input& input = w.scene.input();
+  Engine::EventSystem& events = w.scene.events();
   Engine::Ref<Engine::Camera> camera;
   Engine::Ref<Engine::RectTransform> bar, fill;
   Engine::Ref<Quarrystead::BuildSystem::BuildManager> m;

@@ -66,8 +66,7 @@ class PlayerWorld {
   explicit PlayerWorld(Options o) {
     Quarrystead::InternetCheckerAccess::FreshRun();
     Engine::Reachability::SetOverride(o.network);
-    input.AttachTo(scene());
-    events.Attach();
+    input.SetSource(script);
     input.SetScreenSize(800, 600);
 
     // The game's player and controls, with footsteps long enough to count.
@@ -137,8 +136,8 @@ class PlayerWorld {
   BlockWorld blocks{false};
   std::shared_ptr<Engine::ScriptedInputSource> script =
       std::make_shared<Engine::ScriptedInputSource>();
-  Engine::Input input{script};
-  Engine::EventSystem events{blocks.scene};
+  Engine::Input& input = blocks.scene.input();
+  Engine::EventSystem& events = blocks.scene.events();
   Engine::Ref<Engine::RectTransform> root;
   Engine::Ref<Engine::CharacterController> mover;
   Engine::Ref<Engine::Camera> camera;
