@@ -7,7 +7,7 @@
 namespace Engine {
 
 void KeyToggle::Update() {
-  const Input* input = Input::Find(scene());
+  const Input* input = &scene().input();
   if (input != nullptr && target && input->GetKeyDown(key)) target->SetActive(!target->activeSelf());
 }
 

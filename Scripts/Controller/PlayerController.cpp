@@ -102,7 +102,7 @@ void PlayerController::Look() {
 }
 
 void PlayerController::MouseLook() {
-  const Engine::Input& input = Engine::Input::Of(scene());
+  const Engine::Input& input = scene().input();
   if (!lookWithoutButton && !input.GetMouseButton(0)) return;
   const float sensitivity = cameraSensitivityPC * 30.0f;
   const float dt = LookFrame();
