@@ -382,6 +382,13 @@ void LoosePhysics(benchmark::State& state, int n) {
   w.Step(1);
   auto& physics = w.scene.physics();
   for (auto _ : state) physics.Step(0.02f);
+  // Where the pile came to rest, summed: equal runs give equal sums.
+  double sum = 0.0;
+  for (const auto& rb : w.scene.FindObjectsOfType<Engine::Rigidbody>()) {
+    const vec3 p = rb->transform().position();
+    sum += p.x + 3.0 * p.y + 7.0 * p.z;
+  }
+  state.counters["positionSum"] = sum;
 }
 
 void BareBulletLoose(benchmark::State& state, int n) {

@@ -11,11 +11,13 @@
 #include "Engine/Physics/PhysicsRecords.h"
 #include "Engine/Physics/Rigidbody.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <random>
 
 namespace Engine {
@@ -28,12 +30,109 @@ using detail::ToGlm;
 
 namespace {
 
+// Bullet's island passes visit every collision object each step, writing the
+// same values into static ones every time (island -1, companion -2, hit
+// fraction 1). After one full pass that has seen them, this walks only the
+// objects that are not filed as static, in the world's order, so the islands
+// come out numbered exactly as the full pass numbers them. Any object joining,
+// leaving or changing kind sends the next step through the full pass.
+class MovingIslands : public btSimulationIslandManager {
+ public:
+  bool dirty = true;
+
+  void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+    const btCollisionObjectArray& objects = world->getCollisionObjectArray();
+    full_ = dirty || objects.size() != seenSize_;
+    if (full_) {
+      moving_.clear();
+      for (int i = 0; i < objects.size(); ++i)
+        if (!objects[i]->isStaticObject()) moving_.push_back(i);
+      seenSize_ = objects.size();
+      dirty = false;
+      btSimulationIslandManager::updateActivationState(world, dispatcher);
+      return;
+    }
+    int index = 0;
+    for (int i : moving_) {
+      btCollisionObject* o = objects[i];
+      if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+      o->setCompanionId(-1);
+      o->setHitFraction(btScalar(1));
+    }
+    initUnionFind(index);
+    findUnions(dispatcher, world);
+  }
+
+  void storeIslandActivationState(btCollisionWorld* world) override {
+    if (full_) {
+      btSimulationIslandManager::storeIslandActivationState(world);
+      return;
+    }
+    const btCollisionObjectArray& objects = world->getCollisionObjectArray();
+    int index = 0;
+    for (int i : moving_) {
+      btCollisionObject* o = objects[i];
+      if (!o->isStaticOrKinematicObject()) {
+        o->setIslandTag(getUnionFind().find(index));
+        getUnionFind().getElement(index).m_sz = i;
+        o->setCompanionId(-1);
+        ++index;
+      } else {
+        o->setIslandTag(-1);
+        o->setCompanionId(-2);
+      }
+    }
+  }
+
+ private:
+  std::vector<int> moving_;  // indices of the objects not filed as static
+  int seenSize_ = -1;
+  bool full_ = true;
+};
+
 // Lets a standing body start moving without leaving the world: Bullet files a
 // massless kinematic body as static, outside its list of moving bodies.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-  void StartMoving(btRigidBody* body) { m_nonStaticRigidBodies.push_back(body); }
+  DynamicsWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c)
+      : btDiscreteDynamicsWorld(d, b, s, c) {
+    // Replaces the island manager the base made (and owns, and frees).
+    m_islandManager->~btSimulationIslandManager();
+    btAlignedFree(m_islandManager);
+    void* mem = btAlignedAlloc(sizeof(MovingIslands), 16);
+    islands_ = new (mem) MovingIslands();
+    m_islandManager = islands_;
+  }
+  void StartMoving(btRigidBody* body) {
+    m_nonStaticRigidBodies.push_back(body);
+    KindsChanged();
+  }
+  // A body's mass or kind changed in place.
+  void KindsChanged() { islands_->dirty = true; }
+
+  void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+    KindsChanged();
+    btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+  }
+  void removeCollisionObject(btCollisionObject* o) override {
+    KindsChanged();
+    btDiscreteDynamicsWorld::removeCollisionObject(o);
+  }
+  void addRigidBody(btRigidBody* body) override {
+    KindsChanged();
+    btDiscreteDynamicsWorld::addRigidBody(body);
+  }
+  void addRigidBody(btRigidBody* body, int group, int mask) override {
+    KindsChanged();
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+  }
+  void removeRigidBody(btRigidBody* body) override {
+    KindsChanged();
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+  }
+
+ private:
+  MovingIslands* islands_ = nullptr;
 };
 
 
@@ -396,6 +495,7 @@ void PhysicsWorld::BodyMoved(Rigidbody& rb) {
 void PhysicsWorld::BodyPropertiesChanged(Rigidbody& rb) {
   BodyRecord* b = rb.rec_;
   if (b == nullptr || !b->inWorld) return;  // applied when it joins
+  static_cast<DynamicsWorld*>(world_.get())->KindsChanged();
   ApplyMass(*b);
   ApplyDamping(*b);
   ApplyGravity(*b);
@@ -407,6 +507,7 @@ void PhysicsWorld::KinematicChanged(Rigidbody& rb) {
   if (b == nullptr || !b->inWorld) return;  // built with the right kind at the next flush
   btRigidBody* body = b->body.get();
   const int group = LayerBit(rb.gameObject().layer());
+  static_cast<DynamicsWorld*>(world_.get())->KindsChanged();
   // Flags, mass and activation first; the re-add then files the body under the
   // right broadphase kind and (for a dynamic body) gives it the world's gravity.
   if (rb.kinematic_) {
