@@ -23,8 +23,14 @@ class MouseCapture : public Engine::Component {
  protected:
   void Update() override {
     const bool hold = !(grid && grid->activeInHierarchy());
-    if (app != nullptr && hold != app->mouseCaptured()) app->SetMouseCaptured(hold);
+    if (app == nullptr || hold == app->mouseCaptured() || (hold && refused_)) return;
+    // A system that cannot hold the cursor says so once; the look then turns
+    // with the free cursor's movement.
+    if (!app->SetMouseCaptured(hold) && hold) refused_ = true;
   }
+
+ private:
+  bool refused_ = false;
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "Engine/Platform/Application.h"
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/GlRenderer.h"
+#include "Engine/UI/Canvas.h"
+#include "Engine/UI/RectTransform.h"
 #include "Engine/World/StandardServices.h"
 
 #include <SDL.h>
@@ -183,4 +185,31 @@ TEST_F(PlatformWindow, ScreenshotsAreWrittenAtTheScreenSizeOrTheOneAskedFor) {
   EXPECT_FALSE(std::filesystem::exists(path));
   for (const auto& line : log.Texts(LogLevel::Error))
     EXPECT_TRUE(line.rfind("[app]", 0) == 0 || line.rfind("[render]", 0) == 0) << line;
+}
+
+// A resized window: the input learns the new size, the view is drawn at it,
+// and a scaled canvas lays itself out over it again.
+TEST_F(PlatformWindow, AResizedWindowKeepsTheViewAndTheCanvasesRight) {
+  auto canvas = scene.CreateGameObject("Hud")->AddComponent<Canvas>();
+  canvas->referenceResolution = vec2(96, 64);
+  auto corner = RectTransform::Create(scene, "Corner", canvas->rectTransform().Get());
+  corner->Set(vec2(1), vec2(1), vec2(1), vec2(20, 10));
+  app->RunFrame();
+  SDL_SetWindowSize(app->window(), 192, 96);
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  e.window.windowID = SDL_GetWindowID(app->window());
+  e.window.data1 = 192;
+  e.window.data2 = 96;
+  SDL_PushEvent(&e);
+  app->RunFrame();
+  EXPECT_EQ(input.screen().width, 192);
+  EXPECT_EQ(input.screen().height, 96);
+  EXPECT_EQ(app->Capture().width, 192);
+  // Scaled by the shorter side (96 / 64), still in the top right corner.
+  const Rect r = corner->screenRect();
+  EXPECT_FLOAT_EQ(r.x + r.width, 192.0f);
+  EXPECT_FLOAT_EQ(r.y + r.height, 96.0f);
+  EXPECT_FLOAT_EQ(r.width, 30.0f);
 }

@@ -358,3 +358,14 @@ TEST_F(Scenario, F3ShowsTheOverlayAndF12SavesAPictureOfIt) {
   EXPECT_GT(fs::file_size(saved[0]), 1000u);
   EXPECT_EQ(Count(log, "[info] Screenshot saved to " + saved[0].string()), 1) << log;
 }
+
+// The tap a new player met: the ground under it used to round a cell up.
+TEST_F(Scenario, TheGroundTapThatFloatedPlacesOnTheGround) {
+  const std::string d = (dir / "tap.json").string();
+  const GameRun r = Play("frames 2\nteleport 5.99 2.1 4.23\nlook 351.4 47.7\nselect stone\nframes 1\n"
+                         "tap 400 300\nframes 3\ndump " + d + "\n");
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  const auto blocks = Dump("tap.json")["blocks"];
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0]["position"][1], 1.0);
+}

@@ -45,7 +45,8 @@ std::string StatsOverlay::Compose() {
     const Engine::vec3 forward = eye->transform().forward();
     float yaw = glm::degrees(std::atan2(forward.x, forward.z));
     if (yaw < 0.0f) yaw += 360.0f;
-    const float pitch = 0.0f - glm::degrees(std::asin(std::clamp(forward.y, -1.0f, 1.0f))) + 0.0f;  // positive looks down
+    float pitch = -glm::degrees(std::asin(std::clamp(forward.y, -1.0f, 1.0f)));  // positive looks down
+    if (pitch == 0.0f) pitch = 0.0f;  // level shows as 0.0, not -0.0
     out += fmt::format("position {:.2f}, {:.2f}, {:.2f}   facing yaw {:.1f}, pitch {:.1f}\n", p.x, p.y, p.z, yaw,
                        pitch);
   }
