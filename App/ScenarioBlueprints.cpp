@@ -40,6 +40,37 @@ bool TapWorld(ScenarioRunner& r, const ScenarioArgs& a, std::string& e) {
   });
 }
 
+bool TypeText(ScenarioRunner& r, const ScenarioArgs& a, std::string& e) {
+  struct Press {
+    Engine::KeyCode key;
+    bool shift;
+  };
+  std::vector<Press> presses;
+  for (char c : a[0].word) {
+    if (c >= 'a' && c <= 'z')
+      presses.push_back({Engine::KeyCode(int(Engine::KeyCode::A) + (c - 'a')), false});
+    else if (c >= 'A' && c <= 'Z')
+      presses.push_back({Engine::KeyCode(int(Engine::KeyCode::A) + (c - 'A')), true});
+    else if (c >= '0' && c <= '9')
+      presses.push_back({Engine::KeyCode(int(Engine::KeyCode::Alpha0) + (c - '0')), false});
+    else if (c == '_')
+      presses.push_back({Engine::KeyCode::Space, false});
+    else {
+      e = "type: no key for '" + Shown(std::string(1, c)) + "'";
+      return false;
+    }
+  }
+  auto& in = r.context().input;
+  const int n = static_cast<int>(presses.size());
+  return r.Frames(2 * n + 1, e, [&](int i) {
+    if (i % 2 != 0 || i / 2 >= n) return;
+    const Press& p = presses[std::size_t(i / 2)];
+    if (p.shift) in.KeyDown(in.frame(), Engine::KeyCode::LeftShift);
+    in.TapKey(in.frame(), p.key);
+    if (p.shift) in.KeyUp(in.frame() + 1, Engine::KeyCode::LeftShift);
+  });
+}
+
 namespace {
 
 json Json(Engine::vec3 v) { return {v.x, v.y, v.z}; }

@@ -12,6 +12,10 @@ namespace Quarrystead::App {
 // behind the camera or off the screen is refused.
 bool TapWorld(ScenarioRunner& runner, const ScenarioArgs& args, std::string& error);
 
+// Types a word a key a frame: letters (capitals with Shift), digits, and '_'
+// for a space; other characters are refused.
+bool TypeText(ScenarioRunner& runner, const ScenarioArgs& args, std::string& error);
+
 // Adds "blueprints", "mode" and "blueprint" to a dump.
 void DumpBlueprints(const Engine::Scene& scene, nlohmann::json& doc);
 

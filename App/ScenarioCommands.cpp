@@ -302,6 +302,7 @@ std::span<const ScenarioCommand> ScenarioCommands() {
       {"focus", {TRUTH}, Focus},
       {"network", {REACH}, Network},
       {"tapworld", {WX, WY, WZ}, TapWorld},
+      {"type", {NAME}, TypeText},
   };
   return table;
 }

@@ -11,6 +11,7 @@
 #include "Engine/UI/KeyBinding.h"
 #include "Engine/UI/Text.h"
 #include "Scenes/HudParts.h"
+#include "Scripts/BuildSystem/BlueprintSaver.h"
 #include "Scripts/UI/ButtonScale.h"
 
 #include <map>
@@ -122,6 +123,50 @@ Ref<Engine::Camera> BuildCamera(Engine::Scene& scene) {
   return camera;
 }
 
+// Saving the aimed structure: the button beside the build menu's (Ctrl+S), the
+// panel that takes the name, and the line that tells how it went.
+void BuildSaving(Engine::Scene& scene, BlueprintParts& parts, RectTransform& menuRoot, const std::string& folder) {
+  auto save = MakeButton(scene, "SaveBlueprintButton", &menuRoot, vec2(1, 1), vec2(130, 56), vec2(-20, -86), "Save");
+  Bind(save->gameObject(), Engine::KeyCode::S, true);
+  auto canvas = HudCanvas(scene, "SaveBlueprintCanvas", 30);
+  auto root = canvas->rectTransform();
+  auto panel = HudRect(scene, "SaveBlueprintPanel", root.Get(), vec2(0.5f), vec2(560, 210), vec2(0, 40));
+  HudPicture(*panel, {0.05f, 0.06f, 0.09f, 0.92f});
+  auto saver = scene.CreateGameObject("BlueprintSaver")->AddComponent<BuildSystem::BlueprintSaver>();
+  saver->folder = folder;
+  saver->savePanel = panel->gameObject().Self();
+  saver->gameControls = parts.gameMode;
+  saver->promptText = Label(scene, "SaveBlueprintPrompt", panel.Get(), vec2(0, 1), vec2(520, 36), vec2(20, -14), 19,
+                            Engine::TextAnchor::MiddleLeft);
+  auto field = HudRect(scene, "BlueprintNameBox", panel.Get(), vec2(0, 1), vec2(520, 44), vec2(20, -62));
+  HudPicture(*field, {0.0f, 0.0f, 0.0f, 0.6f}, false);
+  saver->nameField = Label(scene, "BlueprintNameField", field.Get(), vec2(0, 0.5f), vec2(500, 36), vec2(10, -18), 22,
+                           Engine::TextAnchor::MiddleLeft);
+  auto confirm = MakeButton(scene, "SaveConfirmButton", panel.Get(), vec2(1, 0), vec2(150, 56), vec2(-20, 20), "Save",
+                            {0.15f, 0.45f, 0.2f, 0.75f});
+  Bind(confirm->gameObject(), Engine::KeyCode::Return);
+  auto cancel = MakeButton(scene, "SaveCancelButton", panel.Get(), vec2(1, 0), vec2(150, 56), vec2(-190, 20), "Cancel",
+                           {0.5f, 0.16f, 0.14f, 0.75f});
+  panel->gameObject().SetActive(false);
+  auto message = Label(scene, "SaveBlueprintMessage", root.Get(), vec2(0.5f, 0), vec2(900, 36), vec2(0, 100), 20,
+                       Engine::TextAnchor::MiddleCenter);
+  message->gameObject().SetActive(false);
+  saver->messageText = message;
+  Ref<BuildSystem::BlueprintSaver> s = saver;
+  save->onClick.AddListener([s] {
+    if (s) s->OpenSavePanel();
+  });
+  confirm->onClick.AddListener([s] {
+    if (s) s->ConfirmSave();
+  });
+  cancel->onClick.AddListener([s] {
+    if (s) s->CancelSave();
+  });
+  auto add = parts.addToMenu;
+  saver->onSaved = [add](const BuildSystem::Blueprint& b, const std::string& path) { add({b, path, true}); };
+  parts.saver = saver;
+}
+
 }  // namespace
 
 BlueprintParts BuildBlueprints(Engine::Scene& scene, const BlueprintHolder& holder, const BlueprintOptions& options) {
@@ -185,10 +230,25 @@ BlueprintParts BuildBlueprints(Engine::Scene& scene, const BlueprintHolder& hold
   };
   Ref<BuildSystem::BuildingConstruction> c = construction;
   Ref<RectTransform> contentRef = content;
-  parts.addToMenu = [&scene, c, contentRef, panelObject, kinds, book](const BlueprintEntry& entry) {
+  // The menu's entries by file, so a blueprint saved again replaces its entry.
+  struct Shown {
+    std::string file;
+    std::size_t index;
+    Ref<Engine::Text> count;
+  };
+  auto shown = std::make_shared<std::vector<Shown>>();
+  parts.addToMenu = [&scene, c, contentRef, panelObject, kinds, book, shown](const BlueprintEntry& entry) {
     if (!c || !contentRef) return;
+    auto blueprint = MakeBlueprintTemplate(entry.blueprint, kinds);
+    const std::string count = std::to_string(entry.blueprint.blocks.size()) + " blocks";
+    for (const Shown& s : *shown)
+      if (!entry.file.empty() && s.file == entry.file) {
+        c->builds[s.index].buildPrefab = blueprint;
+        if (s.count) s.count->text = count;
+        return;
+      }
     const int index = static_cast<int>(c->builds.size());
-    c->builds.push_back({MakeBlueprintTemplate(entry.blueprint, kinds)});
+    c->builds.push_back({blueprint});
     auto rt = RectTransform::Create(scene, EntryName(entry.blueprint.name), contentRef.Get());
     auto button = rt->gameObject().AddComponent<Engine::Button>();
     button->targetGraphic = HudPicture(*rt, kHudPanel);
@@ -197,8 +257,10 @@ BlueprintParts BuildBlueprints(Engine::Scene& scene, const BlueprintHolder& hold
     HudPicture(*picture, vec4(1), false)->sprite = PictureOf(entry.blueprint, book->kinds);
     Label(scene, "Name", rt.Get(), vec2(0, 1), vec2(90, 50), vec2(98, -8), 17, Engine::TextAnchor::UpperLeft)
         ->text = entry.blueprint.name + (entry.own ? " *" : "");
-    Label(scene, "Count", rt.Get(), vec2(0, 0), vec2(90, 30), vec2(98, 8), 15, Engine::TextAnchor::LowerLeft)
-        ->text = std::to_string(entry.blueprint.blocks.size()) + " blocks";
+    auto countLabel =
+        Label(scene, "Count", rt.Get(), vec2(0, 0), vec2(90, 30), vec2(98, 8), 15, Engine::TextAnchor::LowerLeft);
+    countLabel->text = count;
+    shown->push_back({entry.file, std::size_t(index), countLabel});
     button->onClick.AddListener([c, panelObject, index] {
       if (panelObject) panelObject->SetActive(false);
       if (c) c->StartBuilding(index);
@@ -207,6 +269,7 @@ BlueprintParts BuildBlueprints(Engine::Scene& scene, const BlueprintHolder& hold
   const auto entries = LoadBlueprints(options.shippedFolder, options.userFolder,
                                       [book](const std::string& kind) { return FindKind(book->kinds, kind) != nullptr; });
   for (const BlueprintEntry& e : entries) parts.addToMenu(e);
+  BuildSaving(scene, parts, *root, options.userFolder);
   return parts;
 }
 

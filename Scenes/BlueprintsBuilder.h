@@ -11,6 +11,7 @@
 #include "Scenes/Blueprints.h"
 #include "Scripts/BuildSystem/BlockData.h"
 #include "Scripts/BuildSystem/BuildManager.h"
+#include "Scripts/BuildSystem/BlueprintSaver.h"
 #include "Scripts/BuildSystem/BuildingConstruction.h"
 
 #include <functional>
@@ -27,7 +28,9 @@ struct BlueprintParts {
   Engine::Ref<Engine::Button> menuButton;
   Engine::Ref<Engine::GameObject> menuPanel;
   Engine::Ref<Engine::RectTransform> menuContent;
-  // Adds a blueprint to the menu (after the others) and to the choices.
+  Engine::Ref<BuildSystem::BlueprintSaver> saver;
+  // Adds a blueprint to the menu (after the others) and to the choices; one
+  // from a file already shown replaces that entry's building.
   std::function<void(const BlueprintEntry&)> addToMenu;
 };
 

@@ -3,6 +3,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Physics/BoxCollider.h"
 #include "Engine/Physics/Layers.h"
+#include "Scripts/BuildSystem/BlueprintSaver.h"
 #include "Support/BlueprintWorld.h"
 
 #include <gtest/gtest.h>
@@ -257,4 +258,20 @@ TEST(Blueprint, AutomaticBuildingBuildsABlockEveryTenthOfASecondWithoutOpeningLa
   EXPECT_EQ(prefab->remaining(), 0);
   EXPECT_EQ(prefab->currentLayer(), 0);
   EXPECT_FALSE(prefab->blocks[1]->activeSelf());  // built, in a layer never opened
+}
+
+TEST(Blueprint, ASavedStructureKeepsItsStandingBlocksOnWholeUnitsFromItsLowestCell) {
+  BlueprintWorld b;
+  std::vector<Testing::BlockRef> blocks = {b.w.Place({5, 3, 2}), b.w.Place({4.9f, 2.1f, 2}), b.w.Place({6, 2, 2}),
+                                           b.w.Place({6, 2, 3})};
+  b.Step(2);
+  blocks[3]->BreakBlock(false);  // broken: not saved
+  Quarrystead::BuildSystem::Blueprint out;
+  ASSERT_TRUE(Quarrystead::BuildSystem::BlueprintSaver::FromBlocks(blocks, out));
+  std::vector<glm::ivec3> cells;
+  for (const auto& c : out.blocks) cells.push_back(c.cell);
+  // The lowest cell, (5, 2, 2) (lowest y, then x), stands at (0, 1, 0).
+  EXPECT_EQ(cells, (std::vector<glm::ivec3>{{0, 2, 0}, {0, 1, 0}, {1, 1, 0}}));
+  EXPECT_EQ(out.blocks[0].kind, "Stone");
+  EXPECT_FALSE(Quarrystead::BuildSystem::BlueprintSaver::FromBlocks({blocks[3]}, out));
 }

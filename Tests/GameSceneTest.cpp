@@ -99,8 +99,9 @@ TEST(GameScene, TheControlsFitEveryWindowWithoutOverlapping) {
         w.input.SetScreenSize(s.width, s.height);  // as a resize would
         w.scene.Step(1);
         const auto controls = ScreenControls(w.scene);
-        // Six slots, fire, fly, and jump or rise and sink, the build menu's button; the phone's joystick.
-        EXPECT_EQ(controls.size(), (flying ? 11u : 10u) + (phone ? 1u : 0u));
+        // Six slots, fire, fly, and jump or rise and sink, the build menu's and the
+        // save button; the phone's joystick.
+        EXPECT_EQ(controls.size(), (flying ? 12u : 11u) + (phone ? 1u : 0u));
         EXPECT_EQ(w.game.player.stick->gameObject().activeInHierarchy(), phone) << "the joystick is the phone's";
         const Engine::Rect screen{0, 0, float(s.width), float(s.height)};
         for (std::size_t i = 0; i < controls.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 namespace {
@@ -30,16 +31,17 @@ class Scenario : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  GameRun Play(const std::string& script) {
+  // `env`: more variables for the game, as NAME='value' words.
+  GameRun Play(const std::string& script, const std::string& env = "") {
     const fs::path file = dir / "scenario.txt";
     std::ofstream(file) << script;
-    return PlayFile(file);
+    return PlayFile(file, env);
   }
-  GameRun PlayFile(const fs::path& file) {
+  GameRun PlayFile(const fs::path& file, const std::string& env = "") {
     const fs::path err = dir / "stderr.txt";
     // Saved blueprints go to the test's own data folder.
     const std::string command = "XDG_DATA_HOME='" + (dir / "data").string() + "' " +
-                                std::string("QUARRY_LOG_QUIET=0 SDL_AUDIODRIVER=dummy '") +
+                                env + " " + std::string("QUARRY_LOG_QUIET=0 SDL_AUDIODRIVER=dummy '") +
                                 QUARRY_EXE + "' --headless --width 800 --height 600 --script '" +
                                 file.string() + "' 2> '" + err.string() + "'";
     GameRun r;
@@ -368,4 +370,50 @@ TEST_F(Scenario, TheGroundTapThatFloatedPlacesOnTheGround) {
   const auto blocks = Dump("tap.json")["blocks"];
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_EQ(blocks[0]["position"][1], 1.0);
+}
+
+TEST_F(Scenario, ASavedStructureComesBackInTheBuildMenuOfTheNextRunAndAFailedSaveSaysWhy) {
+  const std::string build =
+      "frames 2\nplace Stone 0 1 3\nplace Stone 1 1 3\nplace Stone 1 2 3\nplace Glass 1 3 3\nframes 3\n"
+      "teleport 1 2 -1\nlook 0 0\n";
+  const std::string save = "keydown LeftControl\nkey S\nframes 2\nkeyup LeftControl\ntype My_Tower\n"
+                           "click SaveConfirmButton\nframes 2\n";
+  GameRun r = Play(build + save + "dump " + D("saved") + "\n" +
+                   // The same name again asks first; the second press replaces it.
+                   "click SaveBlueprintButton\ntype My_Tower\nclick SaveConfirmButton\ndump " + D("asked") + "\n" +
+                   "click SaveConfirmButton\nframes 1\n" +
+                   // Nothing typed: the default name.
+                   "click SaveBlueprintButton\nclick SaveConfirmButton\nframes 1\ndump " + D("default") + "\n");
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  const auto names = [](const nlohmann::json& d) { return d["blueprints"].get<std::vector<std::string>>(); };
+  const auto saved = Dump("saved.json");
+  ASSERT_EQ(names(saved).size(), 7u);
+  EXPECT_EQ(names(saved).back(), "My Tower");  // in the menu at once
+  EXPECT_EQ(saved["timeScale"], 1.0);          // typing paused the game; saving resumed it
+  EXPECT_EQ(Dump("asked.json")["timeScale"], 0.0);  // still asking
+  EXPECT_EQ(Count(r.log, "Blueprint 'My Tower' saved to"), 2);
+  EXPECT_EQ(names(Dump("default.json")).back(), "Blueprint 1");
+  EXPECT_EQ(names(Dump("default.json")).size(), 8u);  // the replaced one kept its entry
+  const fs::path file = dir / "data" / "quarrystead" / "blueprints" / "My_Tower.json";
+  ASSERT_TRUE(fs::exists(file));
+
+  // The next run reads it back, and it builds like a shipped one.
+  r = Play("frames 2\ndump " + D("next") + "\nclick BuildMenuButton\nclick Build_My_Tower\nframes 2\ndump " +
+           D("placing") + "\n");
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  EXPECT_EQ(names(Dump("next.json")).size(), 8u);
+  const auto placing = Dump("placing.json");
+  EXPECT_EQ(placing["blueprint"]["name"], "My Tower");
+  ASSERT_EQ(placing["blueprint"]["ghosts"].size(), 4u);
+  std::set<std::string> kinds;
+  for (const auto& g : placing["blueprint"]["ghosts"]) kinds.insert(g["kind"]);
+  EXPECT_EQ(kinds, (std::set<std::string>{"Stone", "Glass"}));
+
+  // A folder that cannot be made: a message, and the game goes on.
+  std::ofstream(dir / "file") << "not a folder";
+  r = Play(build + save + "frames 2\ndump " + D("failed") + "\n", "XDG_DATA_HOME='" + (dir / "file").string() + "'");
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  EXPECT_NE(r.log.find("[error] Blueprint 'My Tower' could not be saved:"), std::string::npos) << r.log;
+  EXPECT_EQ(names(Dump("failed.json")).size(), 6u);
+  EXPECT_EQ(Dump("failed.json")["timeScale"], 1.0);
 }
