@@ -131,7 +131,7 @@ void BlueprintSaver::Update() {
 }
 
 void BlueprintSaver::Type() {
-  const Engine::Input& in = Engine::Input::Of(scene());
+  const Engine::Input& in = scene().input();
   const std::string before = typed;
   if (in.GetKeyDown(Engine::KeyCode::Backspace) && !typed.empty()) typed.pop_back();
   const bool shift = in.GetKey(Engine::KeyCode::LeftShift) || in.GetKey(Engine::KeyCode::RightShift);
