@@ -40,6 +40,12 @@ class MovingIslands : public btSimulationIslandManager {
  public:
   bool dirty = true;
 
+  // The objects not filed as static, in the world's order, while that list is
+  // still current (null when something joined, left or changed kind since).
+  const std::vector<int>* MovingIfCurrent(const btCollisionWorld& world) const {
+    return dirty || world.getCollisionObjectArray().size() != seenSize_ ? nullptr : &moving_;
+  }
+
   void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
     const btCollisionObjectArray& objects = world->getCollisionObjectArray();
     full_ = dirty || objects.size() != seenSize_;
@@ -109,6 +115,25 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   }
   // A body's mass or kind changed in place.
   void KindsChanged() { islands_->dirty = true; }
+
+  // Static objects here are always asleep (Bullet files them so, and the world
+  // puts its fixed colliders to sleep), so these passes have nothing to do for
+  // them: walking the others in the world's order does the same work in the
+  // same order.
+  void saveKinematicState(btScalar timeStep) override {
+    const std::vector<int>* moving = islands_->MovingIfCurrent(*this);
+    if (moving == nullptr) return btDiscreteDynamicsWorld::saveKinematicState(timeStep);
+    for (int i : *moving)
+      if (btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
+          body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+        body->saveKinematicState(timeStep);
+  }
+  void updateAabbs() override {
+    const std::vector<int>* moving = islands_->MovingIfCurrent(*this);
+    if (moving == nullptr || m_forceUpdateAllAabbs) return btDiscreteDynamicsWorld::updateAabbs();
+    for (int i : *moving)
+      if (m_collisionObjects[i]->isActive()) updateSingleAabb(m_collisionObjects[i]);
+  }
 
   void addCollisionObject(btCollisionObject* o, int group, int mask) override {
     KindsChanged();
