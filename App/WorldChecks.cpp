@@ -18,49 +18,56 @@ bool Finite(Engine::quat q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
 
-std::string Poses(const Engine::Scene& scene) {
-  // Every object with a component (an object without one has nothing that moves it).
-  for (const auto& c : scene.FindObjectsOfType<Engine::Component>()) {
-    const Engine::Transform& t = c->transform();
-    if (!Finite(t.position()) || !Finite(t.rotation()) || !Finite(t.lossyScale()))
-      return fmt::format("'{}' has a pose that is not finite", c->gameObject().name());
-  }
-  for (const auto& rb : scene.FindObjectsOfType<Engine::Rigidbody>())
-    if (!Finite(rb->velocity()) || !Finite(rb->angularVelocity()))
-      return fmt::format("'{}' has a velocity that is not finite", rb->gameObject().name());
-  return "";
-}
-
-std::string Blocks(const Engine::Scene& scene, const Scenes::GameScene& game) {
+// One pass over the objects: poses, velocities, and each block's state against
+// its body and the placed list.
+std::string Objects(const Engine::Scene& scene, const Scenes::GameScene& game, std::size_t& standing) {
   const auto& placed = game.building.manager->PlacedBlocks();
-  std::size_t standing = 0;
-  for (const auto& b : scene.FindObjectsOfType<BuildSystem::Block>()) {
-    const auto rb = b->gameObject().GetComponent<Engine::Rigidbody>();
+  std::string broke;
+  scene.ForEachObject([&](const Engine::GameObject& o) {
+    if (!broke.empty()) return;
+    const Engine::Transform& t = o.transform();
+    if (!Finite(t.position()) || !Finite(t.rotation()) || !Finite(t.lossyScale())) {
+      broke = fmt::format("'{}' has a pose that is not finite", o.name());
+      return;
+    }
+    const Engine::Rigidbody* rb = nullptr;
+    const BuildSystem::Block* block = nullptr;
+    for (const auto& c : o.components()) {
+      if (!c->IsAlive()) continue;
+      if (!rb) rb = dynamic_cast<const Engine::Rigidbody*>(c.get());
+      if (!block) block = dynamic_cast<const BuildSystem::Block*>(c.get());
+    }
+    if (rb && (!Finite(rb->velocity()) || !Finite(rb->angularVelocity()))) {
+      broke = fmt::format("'{}' has a velocity that is not finite", o.name());
+      return;
+    }
+    if (!block) return;
     const bool loose = rb && !rb->isKinematic();
-    const bool isStanding = !b->isBroken();
-    const Engine::vec3 p = b->transform().position();
-    if (isStanding == loose)
-      return fmt::format("block '{}' at ({}, {}, {}) is {}", b->gameObject().name(), p.x, p.y, p.z,
-                         loose ? "both standing and loose" : "neither standing nor loose");
-    if (!isStanding) continue;
-    ++standing;
-    if (!placed.Contains(b->gameObject().Self()))
-      return fmt::format("standing block '{}' at ({}, {}, {}) is not in the placed list",
-                         b->gameObject().name(), p.x, p.y, p.z);
-  }
-  if (standing != placed.size())
-    return fmt::format("the placed list holds {} blocks but {} stand", placed.size(), standing);
-  return "";
+    const bool isStanding = !block->isBroken();
+    const Engine::vec3 p = t.position();
+    if (isStanding == loose) {
+      broke = fmt::format("block '{}' at ({}, {}, {}) is {}", o.name(), p.x, p.y, p.z,
+                          loose ? "both standing and loose" : "neither standing nor loose");
+    } else if (isStanding) {
+      ++standing;
+      if (!placed.Contains(o.Self()))
+        broke = fmt::format("standing block '{}' at ({}, {}, {}) is not in the placed list", o.name(),
+                            p.x, p.y, p.z);
+    }
+  });
+  return broke;
 }
 
 }  // namespace
 
 std::string CheckWorld(Engine::Scene& scene, const Scenes::GameScene& game) {
-  if (std::string broke = Poses(scene); !broke.empty()) return broke;
+  std::size_t standing = 0;
+  if (std::string broke = Objects(scene, game, standing); !broke.empty()) return broke;
   if (const auto& p = game.player.controller)
     if (!std::isfinite(p->currentVerticalVelocity()) || !std::isfinite(p->pitch()))
       return "the player's fall or view is not finite";
-  if (std::string broke = Blocks(scene, game); !broke.empty()) return broke;
+  if (const std::size_t listed = game.building.manager->PlacedBlocks().size(); listed != standing)
+    return fmt::format("the placed list holds {} blocks but {} stand", listed, standing);
   if (scene.ObjectCount() > kMaxLiveObjects)
     return fmt::format("{} live objects, more than {}", scene.ObjectCount(), kMaxLiveObjects);
   if (scene.physics().BodyCount() > kMaxLiveBodies)

@@ -54,6 +54,12 @@ class Scene {
   // Every live component of type T, in creation order of their objects.
   template <class T>
   std::vector<Ref<T>> FindObjectsOfType() const;
+  // Calls `f(const GameObject&)` for every live object: one pass for checks of the whole world.
+  template <class F>
+  void ForEachObject(F&& f) const {
+    for (const auto& o : objects_)
+      if (o->IsAlive()) f(static_cast<const GameObject&>(*o));
+  }
   // Live components of every object (destroyed ones are freed at the end of the frame).
   std::size_t ComponentCount() const;
 
