@@ -2,6 +2,7 @@
 #include "Scenes/BlockKinds.h"
 
 #include "Engine/Platform/Files.h"
+#include "Engine/Platform/JsonText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,36 +18,9 @@ using nlohmann::json;
 
 namespace {
 
-int LineOfByte(const std::string& text, std::size_t byte) {
-  const std::size_t end = std::min(byte, text.size());
-  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + std::ptrdiff_t(end), '\n'));
-}
-
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
-}
-
-// Builds the document as the library's own reader does, but keeps where and
-// why it stopped: a syntax fault, or a number beyond double range (1e400).
-struct DocumentWithFault : nlohmann::detail::json_sax_dom_parser<json> {
-  explicit DocumentWithFault(json& root) : json_sax_dom_parser(root, false) {}
-  std::size_t byte = 0;
-  std::string what;
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
-    byte = position;
-    what = e.id == 406 ? "number out of range" : "not valid JSON";
-    return false;
-  }
-};
-
-// Reads `text` into `doc`; returns "line N: fault", or empty.
-std::string ParseJson(const std::string& text, json& doc) {
-  DocumentWithFault reader(doc);
-  if (json::sax_parse(text, &reader) && reader.what.empty()) return "";
-  doc = json();
-  return "line " + std::to_string(LineOfByte(text, reader.byte)) + ": " +
-         (reader.what.empty() ? "not valid JSON" : reader.what);
 }
 
 // A number that fits a float field (huge values would not convert).
@@ -95,8 +69,8 @@ std::string ReadKind(const json& e, BlockKindData& k) {
 BlockKindsResult ParseBlockKinds(const std::string& text, const std::string& fileName) {
   BlockKindsResult r;
   json doc;
-  if (std::string fault = ParseJson(text, doc); !fault.empty()) {
-    r.error = fileName + ": " + fault;
+  if (const Engine::JsonFault fault = Engine::ReadJson(text, doc); fault.line > 0) {
+    r.error = fileName + ": line " + std::to_string(fault.line) + ": " + fault.what;
     return r;
   }
   const auto blocks = doc.is_object() ? doc.find("blocks") : doc.end();

@@ -73,6 +73,8 @@ TEST(BlueprintFile, ABadFileGetsOneMessageNamingTheFileTheLineAndTheFault) {
   };
   const Case cases[] = {
       {"{ \"name\": \"B\",\n \"blocks\": [ }", "b.json: line 2: not valid JSON"},
+      {"{ \"name\": \"B\",\n \"blocks\": [{\"kind\": \"Stone\", \"at\": [1e400, 1, 0]}]}",
+       "b.json: line 2: number out of range"},
       {"[1, 2]", "b.json: line 1: expected an object with \"name\" and \"blocks\""},
       {"{\"blocks\": []}", "b.json: line 1: \"name\" must be a non-empty string"},
       {"{\"name\": \"B\", \"blocks\": []}", "b.json: line 1: \"blocks\" must be a non-empty list"},

@@ -1,6 +1,9 @@
 // Reading and writing blueprint files.
 #include "Scripts/BuildSystem/BlueprintFile.h"
 
+#include "Engine/Platform/Files.h"
+#include "Engine/Platform/JsonText.h"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -22,11 +25,6 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
-
-int LineOfByte(const std::string& text, std::size_t byte) {
-  const std::size_t end = std::min(byte, text.size());
-  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + std::ptrdiff_t(end), '\n'));
-}
 
 // The line on which each element of the top-level "blocks" list begins, for
 // text that is already known to be valid JSON.
@@ -106,11 +104,8 @@ BlueprintFileResult ParseBlueprint(const std::string& text, const std::string& f
     return r;
   };
   json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    return fail(LineOfByte(text, e.byte), "not valid JSON");
-  }
+  if (const Engine::JsonFault fault = Engine::ReadJson(text, doc); fault.line > 0)
+    return fail(fault.line, fault.what);
   if (!doc.is_object()) return fail(1, "expected an object with \"name\" and \"blocks\"");
   auto name = doc.find("name");
   if (name == doc.end() || !name->is_string() || name->get<std::string>().empty())
@@ -146,15 +141,13 @@ BlueprintFileResult ParseBlueprint(const std::string& text, const std::string& f
 
 BlueprintFileResult LoadBlueprint(const std::string& path,
                                   const std::function<bool(const std::string&)>& isKnownKind) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const Engine::Files::ReadResult file = Engine::Files::ReadWhole(path);
+  if (!file.ok()) {
     BlueprintFileResult r;
-    r.error = path + ": cannot be read";
+    r.error = path + ": " + file.error;
     return r;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseBlueprint(text.str(), path, isKnownKind);
+  return ParseBlueprint(file.bytes, path, isKnownKind);
 }
 
 std::string BlueprintText(const Blueprint& blueprint) {

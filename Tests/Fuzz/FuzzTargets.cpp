@@ -9,6 +9,7 @@
 #include "Engine/Render/Pixels.h"
 #include "Engine/Services/RemoteConfigBody.h"
 #include "Scenes/BlockKinds.h"
+#include "Scripts/BuildSystem/BlueprintFile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -86,10 +87,30 @@ void RemoteConfig(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+void Blueprint(const std::uint8_t* data, std::size_t size) {
+  using namespace Quarrystead::BuildSystem;
+  const auto known = [](const std::string& kind) {
+    for (const char* k : {"Stone", "Brick", "Planks", "Grass", "Sand", "Glass"})
+      if (kind == k) return true;
+    return false;
+  };
+  const auto r = ParseBlueprint(std::string(Text(data, size)), "b.json", known);
+  Check(r.error.empty() || r.error.rfind("b.json", 0) == 0, "the error names the file");
+  if (!r.error.empty()) return;
+  Check(r.blueprint.blocks.size() <= kMaxBlueprintBlocks, "a bounded number of blocks");
+  for (const auto& b : r.blueprint.blocks) {
+    Check(known(b.kind), "only known kinds");
+    for (int i = 0; i < 3; ++i) Check(std::abs(b.cell[i]) <= kBlueprintReach, "cells within reach");
+  }
+  // What it writes it reads back the same.
+  const auto again = ParseBlueprint(BlueprintText(r.blueprint), "b.json", known);
+  Check(again.error.empty() && again.blueprint.blocks.size() == r.blueprint.blocks.size(), "round trip");
+}
+
 std::span<const Target> Targets() {
   static const Target targets[] = {
       {"BlockKinds", &BlockKinds}, {"Png", &Png}, {"Wav", &Wav},
-      {"ScenarioLine", &ScenarioLine}, {"RemoteConfig", &RemoteConfig},
+      {"ScenarioLine", &ScenarioLine}, {"RemoteConfig", &RemoteConfig}, {"Blueprint", &Blueprint},
   };
   return targets;
 }

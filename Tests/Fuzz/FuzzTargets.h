@@ -21,6 +21,7 @@ void Png(const std::uint8_t* data, std::size_t size);
 void Wav(const std::uint8_t* data, std::size_t size);
 void ScenarioLine(const std::uint8_t* data, std::size_t size);
 void RemoteConfig(const std::uint8_t* data, std::size_t size);
+void Blueprint(const std::uint8_t* data, std::size_t size);
 
 std::span<const Target> Targets();
 
