@@ -1,10 +1,12 @@
 // The game scene as the game builds it, run on the null renderer: what its
 // start does, and an on-screen layout that fits every window.
 #include "Engine/Input/Input.h"
+#include "Engine/Render/NullRenderer.h"
 #include "Engine/Input/ScriptedInputSource.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Graphic.h"
 #include "Engine/UI/RectTransform.h"
+#include "Engine/UI/Text.h"
 #include "Engine/World/StandardServices.h"
 #include "Scenes/GameScene.h"
 #include "Scripts/BuildSystem/Slot.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -98,6 +101,9 @@ TEST(GameScene, TheControlsFitEveryWindowWithoutOverlapping) {
                                         << (flying ? " flying" : ""));
         w.input.SetScreenSize(s.width, s.height);  // as a resize would
         w.scene.Step(1);
+        Engine::NullRenderer renderer;
+        ASSERT_TRUE(renderer.Render(w.scene));
+        EXPECT_GT(renderer.stats().uiQuads, 0u) << "the controls and their captions are drawn";
         const auto controls = ScreenControls(w.scene);
         // Six slots, fire, fly, and jump or rise and sink, the build menu's and the
         // save button; the phone's joystick.
@@ -115,6 +121,10 @@ TEST(GameScene, TheControlsFitEveryWindowWithoutOverlapping) {
             EXPECT_FALSE(Overlap(a, b)) << controls[i]->name() << " and " << controls[j]->name();
           }
         }
+        // Captions grow and shrink with their controls.
+        auto caption = w.game.player.flyToggle->gameObject().GetComponentInChildren<Engine::Text>();
+        ASSERT_TRUE(caption);
+        EXPECT_EQ(caption->pixelSize(), std::lround(caption->fontSize * std::min(s.width, s.height) / 720.0f));
         // A quick slot keeps its share of the shorter side at every size.
         const Engine::Rect slot = w.game.inventory.slots[0]->GetComponent<Engine::RectTransform>()->screenRect();
         EXPECT_NEAR(slot.height / float(std::min(s.width, s.height)), 64.0f / 720.0f, 1e-3f);
