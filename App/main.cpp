@@ -1,6 +1,7 @@
 // Quarrystead's executable: the game in a window, or headless runs of the game
 // scene (scenario files, screenshots) at the fixed step.
 #include "App/HeadlessRun.h"
+#include "App/IconRun.h"
 #include "App/WindowRun.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Random.h"
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
   app.add_flag("--mobile", window.mobile, "use the phone control scheme");
   app.add_option("--screenshot", screenshot, "write a PNG of the view at the end of the run");
   app.add_option("--assets", assets, "folder of the game's data (blocks.json, Textures, Sounds)");
+  bool makeIcons = false;
+  std::string iconFolder;
+  app.add_flag("--icons", makeIcons, "write the icons of every block kind and blueprint, then exit");
+  app.add_option("--output", iconFolder, "folder of the icons written by --icons (default: <assets>/Icons)");
   double botSeconds = 0;
   app.add_option("--bot", botSeconds,
                  "random play for SECONDS of game time (headless, seeded by --seed), the world's "
@@ -62,6 +67,10 @@ int main(int argc, char** argv) {
 
   Engine::Random::Seed(static_cast<std::uint32_t>(seed));
   Scenes::UseGameLayers();
+  if (makeIcons) {
+    Engine::Log::SetConsoleLevel(consoleLevel);
+    return App::RunIcons({Scenes::AssetsFolder(), iconFolder});
+  }
   headless.width = window.width;
   headless.height = window.height;
   headless.screenshot = screenshot;

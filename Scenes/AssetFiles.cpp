@@ -3,9 +3,8 @@
 
 #include "Engine/Render/Material.h"
 #include "Engine/Render/TextureTable.h"
-#include "Scenes/BlockIcons.h"
+#include "Scenes/IconScene.h"
 
-#include <fmt/format.h>
 
 namespace Quarrystead::Scenes {
 
@@ -28,11 +27,9 @@ std::shared_ptr<Engine::Material> AssetFiles::Material(const std::string& name, 
   return m;
 }
 
-std::string AssetFiles::Icon(const BlockKindData& k, const Engine::Template& block) {
-  const std::string look = fmt::format("{}/{}/{}/{}/{}/{}", k.texture, k.color.r, k.color.g,
-                                       k.color.b, k.color.a, k.yaw);
-  auto [it, fresh] = icons_.try_emplace(look);
-  if (fresh) it->second = RenderBlockIcon(sprites_, block, "icon_" + k.name) ? "icon_" + k.name : k.texture;
+std::string AssetFiles::Icon(const std::string& name, const std::string& fallback) {
+  auto [it, fresh] = icons_.try_emplace(name);
+  if (fresh) it->second = LoadIconSprite(sprites_, IconPath(assets_, name), "icon_" + name) ? "icon_" + name : fallback;
   return it->second;
 }
 

@@ -31,15 +31,16 @@ class AssetFiles {
   SoundObjectRef Sound(const std::string& stem, float minPitch, float maxPitch, float is3d);
   // A material of `shader` in `color`, showing Textures/NAME.png when there is one.
   std::shared_ptr<Engine::Material> Material(const std::string& name, const char* shader, Engine::vec4 color);
-  // The sprite of a kind's picture, drawn once per look; its texture without a renderer.
-  std::string Icon(const BlockKindData& k, const Engine::Template& block);
+  // The sprite of an icon file Icons/NAME_Icon.png (made by the icon tool), read
+  // once; `fallback` (a texture's sprite) with one warning when it cannot be read.
+  std::string Icon(const std::string& name, const std::string& fallback);
 
  private:
   std::string assets_;
   Engine::TextureTable& sprites_;
   std::map<std::string, std::shared_ptr<Engine::Texture>> textures_;  // null: the file failed
   ClipCache clips_;
-  std::map<std::string, std::string> icons_;  // a look's key -> the sprite drawn for it
+  std::map<std::string, std::string> icons_;  // icon name -> the sprite shown for it
 };
 
 }  // namespace Quarrystead::Scenes

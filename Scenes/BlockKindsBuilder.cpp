@@ -6,17 +6,13 @@
 
 namespace Quarrystead::Scenes {
 
-namespace {
-
-std::shared_ptr<Engine::Material> BlockMaterial(AssetFiles& files, const BlockKindData& k) {
+std::shared_ptr<Engine::Material> BlockKindMaterial(AssetFiles& files, const BlockKindData& k) {
   auto m = files.Material(k.texture,
                           k.transparent ? Engine::Shaders::kIncreaseContrastTransparent : Engine::Shaders::kLit,
                           k.color);
   if (k.transparent) m->SetFloat("_Alpha", k.color.a);
   return m;
 }
-
-}  // namespace
 
 BlockKindParts BuildBlockKinds(Engine::Scene& scene, AssetFiles& files, const std::vector<BlockKindData>& kinds,
                                const EffectParts& effects) {
@@ -28,12 +24,11 @@ BlockKindParts BuildBlockKinds(Engine::Scene& scene, AssetFiles& files, const st
     BlockKind kind{k.name, k.transparent, k.yaw,
                    k.buildSound.empty() ? nullptr : files.Sound(k.buildSound, 0.9f, 1.1f, 1.0f),
                    k.breakSound.empty() ? nullptr : files.Sound(k.breakSound, 0.85f, 1.15f, 1.0f),
-                   BlockMaterial(files, k), puff, parts.worldMesh};
+                   BlockKindMaterial(files, k), puff, parts.worldMesh};
     auto data = std::make_shared<BuildSystem::BlockData>();
     data->blockPrefab = MakeBlockTemplate(kind);
-    // A drawing of the block when a renderer runs; its texture otherwise, and
-    // for see-through kinds, which would hardly show on a clear background.
-    data->blockIcon = k.transparent ? k.texture : files.Icon(k, *data->blockPrefab);
+    // The picture the icon tool made of the kind, see-through kinds included.
+    data->blockIcon = files.Icon(k.name, k.texture);
     parts.blockDatas.push_back(data);
   }
   return parts;

@@ -19,6 +19,9 @@ struct BlockKindParts {
   std::vector<BuildSystem::BlockDataRef> blockDatas;  // in the order of the kinds
 };
 
+// The look of a kind: its texture in its colour, see-through kinds blended.
+std::shared_ptr<Engine::Material> BlockKindMaterial(AssetFiles& files, const BlockKindData& k);
+
 BlockKindParts BuildBlockKinds(Engine::Scene& scene, AssetFiles& files, const std::vector<BlockKindData>& kinds,
                                const EffectParts& effects);
 

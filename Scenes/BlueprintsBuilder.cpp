@@ -11,9 +11,11 @@
 #include "Engine/UI/KeyBinding.h"
 #include "Engine/UI/Text.h"
 #include "Scenes/HudParts.h"
+#include "Scenes/IconScene.h"
 #include "Scripts/BuildSystem/BlueprintSaver.h"
 #include "Scripts/UI/ButtonScale.h"
 
+#include <filesystem>
 #include <map>
 
 namespace Quarrystead::Scenes {
@@ -72,6 +74,20 @@ std::string PictureOf(const BuildSystem::Blueprint& b, const std::vector<BlockKi
     if (n > count) most = kind, count = n;
   const BlockKindData* k = FindKind(kinds, most);
   return k ? k->texture : std::string();
+}
+
+// The picture of an entry: its icon file (drawn by the icon tool, or at save
+// time for the player's own), else the texture of the kind it uses most.
+namespace fs = std::filesystem;
+
+std::string EntryPicture(Engine::Scene& scene, const BlueprintEntry& entry, const std::string& iconFolder,
+                         const std::vector<BlockKindData>& kinds) {
+  const std::string name = BlueprintIconName(entry.blueprint);
+  const std::string path = entry.own ? fs::path(entry.file).replace_extension().string() + "_Icon.png"
+                                     : iconFolder + "/" + name + "_Icon.png";
+  const std::string sprite = (entry.own ? "own_icon_" : "icon_") + name;
+  if (LoadIconSprite(scene.textures(), path, sprite)) return sprite;
+  return PictureOf(entry.blueprint, kinds);
 }
 
 // The building controls: the joystick on the left, place, turn and cancel on the right.
@@ -237,7 +253,8 @@ BlueprintParts BuildBlueprints(Engine::Scene& scene, const BlueprintHolder& hold
     Ref<Engine::Text> count;
   };
   auto shown = std::make_shared<std::vector<Shown>>();
-  parts.addToMenu = [&scene, c, contentRef, panelObject, kinds, book, shown](const BlueprintEntry& entry) {
+  const std::string iconFolder = options.iconFolder;
+  parts.addToMenu = [&scene, c, contentRef, panelObject, kinds, book, shown, iconFolder](const BlueprintEntry& entry) {
     if (!c || !contentRef) return;
     auto blueprint = MakeBlueprintTemplate(entry.blueprint, kinds);
     const std::string count = std::to_string(entry.blueprint.blocks.size()) + " blocks";
@@ -254,7 +271,7 @@ BlueprintParts BuildBlueprints(Engine::Scene& scene, const BlueprintHolder& hold
     button->targetGraphic = HudPicture(*rt, kHudPanel);
     rt->gameObject().AddComponent<UI::ButtonScale>();
     auto picture = HudRect(scene, "Picture", rt.Get(), vec2(0, 0.5f), vec2(84, 84), vec2(10, 0));
-    HudPicture(*picture, vec4(1), false)->sprite = PictureOf(entry.blueprint, book->kinds);
+    HudPicture(*picture, vec4(1), false)->sprite = EntryPicture(scene, entry, iconFolder, book->kinds);
     Label(scene, "Name", rt.Get(), vec2(0, 1), vec2(90, 50), vec2(98, -8), 17, Engine::TextAnchor::UpperLeft)
         ->text = entry.blueprint.name + (entry.own ? " *" : "");
     auto countLabel =

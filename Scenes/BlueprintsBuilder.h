@@ -48,6 +48,8 @@ struct BlueprintHolder {
 struct BlueprintOptions {
   std::string shippedFolder;
   std::string userFolder = BuildSystem::UserBlueprintFolder();
+  // The shipped blueprints' icons (<name>_Icon.png); a saved one's lies beside its file.
+  std::string iconFolder;
 };
 
 BlueprintParts BuildBlueprints(Engine::Scene& scene, const BlueprintHolder& holder, const BlueprintOptions& options);

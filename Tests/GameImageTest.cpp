@@ -100,8 +100,9 @@ TEST_F(GameImage, BlocksStandUnderTheSkyAndGlassLetsTheBrickShowThrough) {
       << overField.g << "," << overField.b;
 }
 
-TEST_F(GameImage, InventoryIconsAreDrawnFromTheBlocks) {
-  EXPECT_EQ(game.Kind("Brick")->blockIcon, "icon_Brick");
-  EXPECT_TRUE(scene.textures().Find("icon_Brick"));
-  EXPECT_EQ(game.Kind("Glass")->blockIcon, "glass");  // see-through kinds show their texture
+TEST_F(GameImage, InventoryIconsAreTheIconToolsFiles) {
+  for (const char* kind : {"Brick", "Glass"}) {
+    EXPECT_EQ(game.Kind(kind)->blockIcon, std::string("icon_") + kind);
+    EXPECT_TRUE(scene.textures().Find(std::string("icon_") + kind));
+  }
 }

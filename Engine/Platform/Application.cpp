@@ -8,6 +8,7 @@
 #include "Engine/Input/Input.h"
 #include "Engine/Input/SdlInputSource.h"
 #include "Engine/Render/GlRenderer.h"
+#include "Engine/Render/RenderWorld.h"
 #include "Engine/Render/RenderTexture.h"
 
 #include <SDL.h>
@@ -176,6 +177,7 @@ void Application::Attach(Scene& scene) {
   input.SetScreenSize(size.width, size.height);
   if (audioWanted_) audio_ = std::make_unique<SdlAudioDevice>(scene.audio());
   scene.SetRenderer(this);
+  scene.render().offscreen = renderer_.get();
 }
 
 void Application::Detach() {
@@ -183,6 +185,7 @@ void Application::Detach() {
   if (scene_ != nullptr) {
     if (scene_->input().source() == input_.get()) scene_->input().SetSource(nullptr);
     if (scene_->renderer() == this) scene_->SetRenderer(nullptr);
+    if (scene_->render().offscreen == renderer_.get()) scene_->render().offscreen = nullptr;
   }
   scene_ = nullptr;
 }

@@ -25,6 +25,7 @@ class Mesh;
 class MeshRenderer;
 class OverlaySource;
 class ParticleSource;
+class Renderer;
 
 struct RenderBatch {
   std::uint64_t serial = 0;  // never reused (GPU buffers key on it)
@@ -68,6 +69,9 @@ class RenderWorld {
   EnabledList<ParticleSource> particleSources;
   // Drawn over the world after everything else (the canvases); null: nothing.
   OverlaySource* overlay = nullptr;
+  // What draws this world's cameras into render textures (the GL renderer of
+  // an attached application); null: nothing can.
+  Renderer* offscreen = nullptr;
 
  private:
   friend class MeshRenderer;

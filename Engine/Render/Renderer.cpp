@@ -23,7 +23,7 @@ void Renderer::SetScreenSize(int width, int height) {
   screenHeight_ = height;
 }
 
-bool Renderer::Render(Scene& scene, RenderTexture* target, Camera* camera) {
+bool Renderer::Render(Scene& scene, RenderTexture* target, Camera* camera, bool overlay) {
   stats_ = {};
   FrameSetup frame;
   frame.target = target;
@@ -76,11 +76,13 @@ bool Renderer::Render(Scene& scene, RenderTexture* target, Camera* camera) {
     DrawParticleSources(scene, view);
   }
   // The overlay is laid out over the screen; a target of another size shows it scaled.
-  const ScreenSize screen = scene.screen();
-  if (screen.known())
-    DrawOverlay(scene, screen.width, screen.height);
-  else
-    DrawOverlay(scene, frame.width, frame.height);
+  if (overlay) {
+    const ScreenSize screen = scene.screen();
+    if (screen.known())
+      DrawOverlay(scene, screen.width, screen.height);
+    else
+      DrawOverlay(scene, frame.width, frame.height);
+  }
   EndFrame();
   return true;
 }

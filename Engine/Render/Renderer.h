@@ -110,7 +110,8 @@ class Renderer : private OverlaySink {
   // Draws the scene through `camera` (default: the main camera) into `target`
   // (default: the window). With no camera, only the canvases are drawn over a
   // cleared target. Returns false, with a log line, when there is nowhere to draw.
-  bool Render(Scene& scene, RenderTexture* target = nullptr, Camera* camera = nullptr);
+  // `overlay` false leaves the canvases out (a camera's own view, as captures want).
+  bool Render(Scene& scene, RenderTexture* target = nullptr, Camera* camera = nullptr, bool overlay = true);
 
   // What the last draw into `target` (null: the window) left there, top row
   // first. Empty, with a log line, when nothing can be read.
