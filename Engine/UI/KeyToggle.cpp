@@ -8,7 +8,7 @@ namespace Engine {
 
 void KeyToggle::Update() {
   const Input* input = &scene().input();
-  if (input != nullptr && target && input->GetKeyDown(key)) target->SetActive(!target->activeSelf());
+  if (target && input->GetKeyDown(key)) target->SetActive(!target->activeSelf());
 }
 
 }  // namespace Engine

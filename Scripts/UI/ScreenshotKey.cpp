@@ -63,7 +63,7 @@ void ScreenshotKey::ShowMessage(bool shown) {
 
 void ScreenshotKey::Update() {
   const Engine::Input* input = &scene().input();
-  if (input != nullptr && input->GetKeyDown(key)) Take();
+  if (input->GetKeyDown(key)) Take();
   if (messageLeft_ > 0.0f) {
     messageLeft_ -= time().unscaledDeltaTime;  // real time: also while paused
     if (messageLeft_ <= 0.0f) ShowMessage(false);
