@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <set>
@@ -92,6 +93,7 @@ class Bot {
   // ordinary play; only a broken invariant ends the run.
   void Line(const std::string& line) {
     if (!broke_.empty()) return;
+    if (trace_) std::fprintf(stderr, "[bot] frame %ld: %s\n", Frame(), line.c_str());
     std::string error;
     runner_.RunLine(line, error);
   }
@@ -291,6 +293,8 @@ class Bot {
   std::vector<std::string> kinds_;
   std::set<std::string> known_;
   std::string broke_;
+  // QUARRY_BOT_TRACE=1 prints every line played: a failing seed's last steps.
+  const bool trace_ = std::getenv("QUARRY_BOT_TRACE") != nullptr;
 };
 
 }  // namespace

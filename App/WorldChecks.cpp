@@ -4,6 +4,7 @@
 #include "Engine/Physics/PhysicsWorld.h"
 #include "Engine/Physics/Rigidbody.h"
 #include "Scripts/BuildSystem/Block.h"
+#include "Scripts/BuildSystem/BuildPrefab.h"
 
 #include <fmt/format.h>
 
@@ -18,8 +19,8 @@ bool Finite(Engine::quat q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
 
-// One pass over the objects: poses, velocities, and each block's state against
-// its body and the placed list.
+// One pass over the objects: poses, velocities, and each placed block's state
+// against its body and the placed list.
 std::string Objects(const Engine::Scene& scene, const Scenes::GameScene& game, std::size_t& standing) {
   const auto& placed = game.building.manager->PlacedBlocks();
   std::string broke;
@@ -41,7 +42,9 @@ std::string Objects(const Engine::Scene& scene, const Scenes::GameScene& game, s
       broke = fmt::format("'{}' has a velocity that is not finite", o.name());
       return;
     }
-    if (!block) return;
+    // A blueprint's blocks are its parts (ghosts or built in place) until it is
+    // handed over whole; only then do they count as placed.
+    if (!block || (t.parent() != nullptr && o.GetComponentInParent<BuildSystem::BuildPrefab>())) return;
     const bool loose = rb && !rb->isKinematic();
     const bool isStanding = !block->isBroken();
     const Engine::vec3 p = t.position();

@@ -56,10 +56,7 @@ class Scene {
   std::vector<Ref<T>> FindObjectsOfType() const;
   // Calls `f(const GameObject&)` for every live object: one pass for checks of the whole world.
   template <class F>
-  void ForEachObject(F&& f) const {
-    for (const auto& o : objects_)
-      if (o->IsAlive()) f(static_cast<const GameObject&>(*o));
-  }
+  void ForEachObject(F&& f) const;
   // Live components of every object (destroyed ones are freed at the end of the frame).
   std::size_t ComponentCount() const;
 
@@ -206,6 +203,12 @@ T& Scene::Extension() {
     if (e.type == &key) return *static_cast<T*>(e.data.get());
   extensions_.push_back({&key, {new T(), [](void* p) { delete static_cast<T*>(p); }}});
   return *static_cast<T*>(extensions_.back().data.get());
+}
+
+template <class F>
+void Scene::ForEachObject(F&& f) const {
+  for (const auto& o : objects_)
+    if (o->IsAlive()) f(static_cast<const GameObject&>(*o));
 }
 
 template <class T>
