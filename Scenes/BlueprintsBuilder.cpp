@@ -10,6 +10,7 @@
 #include "Engine/UI/Joystick.h"
 #include "Engine/UI/KeyBinding.h"
 #include "Engine/UI/Text.h"
+#include "Engine/Render/RenderWorld.h"
 #include "Scenes/HudParts.h"
 #include "Scenes/IconScene.h"
 #include "Scripts/BuildSystem/BlueprintSaver.h"
@@ -141,7 +142,8 @@ Ref<Engine::Camera> BuildCamera(Engine::Scene& scene) {
 
 // Saving the aimed structure: the button beside the build menu's (Ctrl+S), the
 // panel that takes the name, and the line that tells how it went.
-void BuildSaving(Engine::Scene& scene, BlueprintParts& parts, RectTransform& menuRoot, const std::string& folder) {
+void BuildSaving(Engine::Scene& scene, BlueprintParts& parts, RectTransform& menuRoot, const std::string& folder,
+                 const std::string& assets, const std::vector<BlockKindData>& kinds) {
   auto save = MakeButton(scene, "SaveBlueprintButton", &menuRoot, vec2(1, 1), vec2(130, 56), vec2(-20, -86), "Save");
   Bind(save->gameObject(), Engine::KeyCode::S, true);
   auto canvas = HudCanvas(scene, "SaveBlueprintCanvas", 30);
@@ -179,7 +181,11 @@ void BuildSaving(Engine::Scene& scene, BlueprintParts& parts, RectTransform& men
     if (s) s->CancelSave();
   });
   auto add = parts.addToMenu;
-  saver->onSaved = [add](const BuildSystem::Blueprint& b, const std::string& path) { add({b, path, true}); };
+  // Its picture is drawn beside the file before the menu shows it.
+  saver->onSaved = [add, &scene, assets, kinds](const BuildSystem::Blueprint& b, const std::string& path) {
+    CaptureIconBeside(scene.render().offscreen, assets, kinds, b, path);
+    add({b, path, true});
+  };
   parts.saver = saver;
 }
 
@@ -253,7 +259,7 @@ BlueprintParts BuildBlueprints(Engine::Scene& scene, const BlueprintHolder& hold
     Ref<Engine::Text> count;
   };
   auto shown = std::make_shared<std::vector<Shown>>();
-  const std::string iconFolder = options.iconFolder;
+  const std::string iconFolder = options.assets + "/Icons";
   parts.addToMenu = [&scene, c, contentRef, panelObject, kinds, book, shown, iconFolder](const BlueprintEntry& entry) {
     if (!c || !contentRef) return;
     auto blueprint = MakeBlueprintTemplate(entry.blueprint, kinds);
@@ -261,6 +267,7 @@ BlueprintParts BuildBlueprints(Engine::Scene& scene, const BlueprintHolder& hold
     for (const Shown& s : *shown)
       if (!entry.file.empty() && s.file == entry.file) {
         c->builds[s.index].buildPrefab = blueprint;
+        EntryPicture(scene, entry, iconFolder, book->kinds);  // the new picture under the same sprite
         if (s.count) s.count->text = count;
         return;
       }
@@ -286,7 +293,7 @@ BlueprintParts BuildBlueprints(Engine::Scene& scene, const BlueprintHolder& hold
   const auto entries = LoadBlueprints(options.shippedFolder, options.userFolder,
                                       [book](const std::string& kind) { return FindKind(book->kinds, kind) != nullptr; });
   for (const BlueprintEntry& e : entries) parts.addToMenu(e);
-  BuildSaving(scene, parts, *root, options.userFolder);
+  BuildSaving(scene, parts, *root, options.userFolder, options.assets, book->kinds);
   return parts;
 }
 

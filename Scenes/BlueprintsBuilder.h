@@ -48,8 +48,9 @@ struct BlueprintHolder {
 struct BlueprintOptions {
   std::string shippedFolder;
   std::string userFolder = BuildSystem::UserBlueprintFolder();
-  // The shipped blueprints' icons (<name>_Icon.png); a saved one's lies beside its file.
-  std::string iconFolder;
+  // The game's data: the shipped blueprints' icons in Icons/ (a saved one's lies
+  // beside its file, drawn at save time with the kinds' textures).
+  std::string assets;
 };
 
 BlueprintParts BuildBlueprints(Engine::Scene& scene, const BlueprintHolder& holder, const BlueprintOptions& options);

@@ -41,7 +41,7 @@ GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) 
         g.inventory.canvas ? g.inventory.canvas->gameObject().Self() : nullptr,
         g.building.canvas ? g.building.canvas->gameObject().Self() : nullptr},
        g.kinds, g.blocks.blockDatas},
-      {options.assets + "/Blueprints", options.userBlueprints, options.assets + "/Icons"});
+      {options.assets + "/Blueprints", options.userBlueprints, options.assets});
   return g;
 }
 

@@ -4,6 +4,8 @@
 
 #include "Engine/Core/Log.h"
 #include "Engine/Render/Light.h"
+#include "Engine/Render/RenderWorld.h"
+#include "Engine/World/StandardServices.h"
 #include "Engine/Render/Texture.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Mesh.h"
@@ -37,6 +39,22 @@ Engine::quat ThreeQuarterTurn() {
 std::shared_ptr<Engine::Material> IconMaterial(AssetFiles& files, const BlockKindData& k) {
   if (!k.transparent) return BlockKindMaterial(files, k);
   return files.Material(k.texture, Engine::Shaders::kLit, Engine::vec4(Engine::vec3(k.color), 1.0f));
+}
+
+// The sun of the three-quarter view.
+void AddSun(Engine::Scene& scene) {
+  auto sun = scene.CreateGameObject("Sun");
+  sun->transform().SetRotation(Engine::Math::Euler(50.0f, -35.0f, 0.0f));
+  sun->AddComponent<Engine::Light>();
+}
+
+Engine::Ref<IconGenerator> AddTool(Engine::Scene& scene, std::vector<Engine::Ref<Engine::GameObject>> subjects,
+                                   const std::string& outputFolder, int iconSize) {
+  auto tool = scene.CreateGameObject("IconGenerator")->AddComponent<IconGenerator>();
+  tool->objectsToCapture = std::move(subjects);
+  tool->outputFolder = outputFolder;
+  tool->iconWidth = tool->iconHeight = iconSize;
+  return tool;
 }
 
 }  // namespace
@@ -102,19 +120,28 @@ IconSceneParts BuildIconScene(Engine::Scene& scene, AssetFiles& files, const std
                               const std::vector<BuildSystem::Blueprint>& blueprints,
                               const std::string& outputFolder, int iconSize) {
   IconSceneParts parts;
-  auto sun = scene.CreateGameObject("Sun");
-  sun->transform().SetRotation(Engine::Math::Euler(50.0f, -35.0f, 0.0f));
-  sun->AddComponent<Engine::Light>();
+  AddSun(scene);
   for (const BlockKindData& k : kinds)
     parts.subjects.push_back(MakeIconSubject(scene, files, kinds, {{k.name, glm::ivec3(0)}}, k.name));
   for (const auto& b : blueprints)
     parts.subjects.push_back(MakeIconSubject(scene, files, kinds, b.blocks, BlueprintIconName(b)));
-  auto tool = scene.CreateGameObject("IconGenerator")->AddComponent<IconGenerator>();
-  tool->objectsToCapture = parts.subjects;
-  tool->outputFolder = outputFolder;
-  tool->iconWidth = tool->iconHeight = iconSize;
-  parts.generator = tool;
+  parts.generator = AddTool(scene, parts.subjects, outputFolder, iconSize);
   return parts;
+}
+
+bool CaptureIconBeside(Engine::Renderer* renderer, const std::string& assets, const std::vector<BlockKindData>& kinds,
+                       const BuildSystem::Blueprint& blueprint, const std::string& blueprintFile) {
+  if (renderer == nullptr) return false;
+  Engine::Scene studio{Engine::StandardServices};
+  studio.render().offscreen = renderer;
+  AssetFiles files{assets, studio.textures()};
+  const std::filesystem::path file(blueprintFile);
+  AddSun(studio);
+  auto subject = MakeIconSubject(studio, files, kinds, blueprint.blocks, file.stem().string());
+  auto tool = AddTool(studio, {subject}, file.parent_path().string(), 128);
+  // Start-up and the one capture, then the camera's removal.
+  for (int i = 0; i < 4 && !tool->finished() && !tool->failed(); ++i) studio.Step();
+  return tool->finished();
 }
 
 }  // namespace Quarrystead::Scenes

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Engine/Core/Scene.h"
+#include "Engine/Render/Renderer.h"
 #include "Engine/Render/TextureTable.h"
 #include "Scenes/AssetFiles.h"
 #include "Scenes/BlockKinds.h"
@@ -42,5 +43,12 @@ Engine::Ref<Engine::GameObject> MakeIconSubject(Engine::Scene& scene, AssetFiles
                                                 const std::vector<BlockKindData>& kinds,
                                                 const std::vector<BuildSystem::BlueprintBlock>& blocks,
                                                 const std::string& name);
+
+// Pictures a blueprint the player saved as <stem>_Icon.png beside its file,
+// through the same icon tool in a studio scene of its own drawn by `renderer`
+// (the game scene's off-screen renderer). False when there is none (headless
+// runs without pictures) or the picture could not be written (logged).
+bool CaptureIconBeside(Engine::Renderer* renderer, const std::string& assets, const std::vector<BlockKindData>& kinds,
+                       const BuildSystem::Blueprint& blueprint, const std::string& blueprintFile);
 
 }  // namespace Quarrystead::Scenes

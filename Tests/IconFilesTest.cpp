@@ -2,7 +2,11 @@
 // and shipped blueprint, with the same pixels (within what a different GL
 // rasteriser may round differently).
 #include "Engine/Core/Log.h"
+#include "Engine/Core/Scene.h"
+#include "Engine/Platform/Application.h"
 #include "Engine/Render/Pixels.h"
+#include "Engine/Render/RenderWorld.h"
+#include "Engine/World/StandardServices.h"
 #include "Engine/Render/TextureTable.h"
 #include "Scenes/AssetFiles.h"
 #include "Scenes/BlockKinds.h"
@@ -76,6 +80,35 @@ TEST(IconFiles, AMissingIconShowsTheKindsTextureWithOneWarning) {
   EXPECT_EQ(files.Icon("Stone", "stone"), "stone");
   EXPECT_EQ(log.Texts(Engine::LogLevel::Warning).size(), 1u);
   EXPECT_FALSE(sprites.Find("icon_Stone"));
+}
+
+TEST(IconFiles, ASavedBlueprintGetsItsPictureBesideItsFile) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  Engine::Application::Settings settings;
+  settings.offscreen = true;
+  settings.audio = false;
+  settings.width = settings.height = 64;
+  auto app = Engine::Application::Create(settings);
+  if (!app) GTEST_SKIP() << "no GL context off screen";
+  Engine::Scene game{Engine::StandardServices};
+  app->Attach(game);
+  const fs::path assets = fs::path(QUARRY_SOURCE_DIR) / "Assets";
+  const auto kinds = Quarrystead::Scenes::LoadBlockKinds((assets / "blocks.json").string());
+  const Quarrystead::BuildSystem::Blueprint tower{"My Tower", {{"Stone", {0, 1, 0}}, {"Brick", {0, 2, 0}}}};
+  const fs::path folder = fs::temp_directory_path() / ("saved-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const std::string file = (folder / "My_Tower.json").string();
+
+  EXPECT_FALSE(Quarrystead::Scenes::CaptureIconBeside(nullptr, assets.string(), kinds.kinds, tower, file));
+  ASSERT_TRUE(Quarrystead::Scenes::CaptureIconBeside(game.render().offscreen, assets.string(), kinds.kinds, tower, file));
+  const Engine::Pixels picture = Engine::ReadPng((folder / "My_Tower_Icon.png").string());
+  ASSERT_EQ(picture.width, 128);
+  EXPECT_EQ(picture.AtScreen(0, 0).a, 0);
+  EXPECT_EQ(picture.AtScreen(64, 64).a, 255);
+  // The game scene drew nothing of its own for it.
+  EXPECT_FALSE(game.Find("CaptureCamera"));
+  app->Detach();
+  fs::remove_all(folder);
 }
 
 }  // namespace
