@@ -78,6 +78,8 @@ int RunHeadless(const HeadlessOptions& options) {
   Scenes::GameSceneOptions sceneOptions;
   sceneOptions.phone = options.mobile;
   sceneOptions.capturedMouse = options.capturedMouse;
+  sceneOptions.ads = options.ads;
+  sceneOptions.panels = options.panels;
   Scenes::GameScene game = Scenes::BuildGameScene(scene, sceneOptions);
   if (!game.error.empty()) {
     std::fprintf(stderr, "%s\n", game.error.c_str());

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include "Scenes/GameScene.h"
+
 #include <string>
 
 namespace Quarrystead::App {
@@ -17,6 +19,8 @@ struct HeadlessOptions {
   long botFrames = 0;      // more than 0: random play for that many frames instead
   std::uint32_t seed = 1;  // the bot's choices follow it
   bool capturedMouse = false;  // the held-cursor look (see --mouse-look)
+  Scenes::AdOptions ads;
+  Scenes::PanelOptions panels;
 };
 
 int RunHeadless(const HeadlessOptions& options);

@@ -3,6 +3,7 @@
 // scenario table lists them for players.
 #include "App/Scenario.h"
 #include "App/ScenarioBlueprints.h"
+#include "App/ScenarioAds.h"
 
 #include "Engine/Math/Math.h"
 #include "Engine/Services/Reachability.h"
@@ -272,6 +273,7 @@ constexpr ArgSpec KIND{"KIND", ArgKind::Word}, NAME{"NAME", ArgKind::Word}, PATH
 constexpr ArgSpec PHASE{"PHASE", ArgKind::Choice, "began moved stationary ended cancelled canceled"};
 constexpr ArgSpec TRUTH{"true/false", ArgKind::Choice, "true false"};
 constexpr ArgSpec REACH{"online/offline", ArgKind::Choice, "online offline"};
+constexpr ArgSpec ONOFF{"on/off", ArgKind::Choice, "on off"};
 
 }  // namespace
 
@@ -303,6 +305,9 @@ std::span<const ScenarioCommand> ScenarioCommands() {
       {"network", {REACH}, Network},
       {"tapworld", {WX, WY, WZ}, TapWorld},
       {"type", {NAME}, TypeText},
+      {"ad close", {}, AdClose},
+      {"ad fill", {ONOFF}, AdFill},
+      {"ad fail-show", {ONOFF}, AdFailShow},
   };
   return table;
 }

@@ -1,6 +1,7 @@
 // The scenario `dump`: the world as JSON, for tests to read back.
 #include "App/Scenario.h"
 #include "App/ScenarioBlueprints.h"
+#include "App/ScenarioAds.h"
 
 #include "Engine/Effects/ParticleSystem.h"
 #include "Engine/Physics/PhysicsWorld.h"
@@ -60,6 +61,7 @@ json World(const ScenarioContext& ctx) {
                      {"grounded", p->grounded()},
                      {"verticalVelocity", p->currentVerticalVelocity()}};
   }
+  DumpAds(ctx, doc);
   if (!ctx.frameMs.empty()) {
     std::vector<float> ms = ctx.frameMs;
     std::sort(ms.begin(), ms.end());

@@ -53,6 +53,10 @@ int RunWindow(const WindowOptions& options) {
   } detachFirst{*app};
   Scenes::GameSceneOptions sceneOptions;
   sceneOptions.capturedMouse = options.capturedMouse;
+  sceneOptions.ads = options.ads;
+  sceneOptions.panels = options.panels;
+  Engine::Application* window = app.get();
+  sceneOptions.panels.quit = [window] { window->Quit(); };
   Scenes::GameScene game = Scenes::BuildGameScene(scene, sceneOptions);
   if (!game.error.empty()) {
     std::fprintf(stderr, "%s\n", game.error.c_str());

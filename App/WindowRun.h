@@ -1,6 +1,8 @@
 // Runs the game in a window: real input, sound and pictures at the screen's pace.
 #pragma once
 
+#include "Scenes/GameScene.h"
+
 #include <string>
 
 namespace Quarrystead::App {
@@ -12,6 +14,8 @@ struct WindowOptions {
   int frames = -1;         // -1: until the window closes
   std::string screenshot;  // written after `frames` frames, then the game ends
   bool capturedMouse = false;  // the held-cursor look instead of drag-to-look
+  Scenes::AdOptions ads;
+  Scenes::PanelOptions panels;
 };
 
 // The exit code; -1 when no window could be opened (no display, no GL).

@@ -58,7 +58,13 @@ int main(int argc, char** argv) {
         std::optional<Engine::LogLevel> ignored;
         return Engine::Log::ParseLevel(name, ignored) ? std::string() : "not info, warning, error or off";
       });
+  Scenes::AdOptions ads;
+  app.add_option("--remote-config", ads.remoteConfig,
+                 "remote settings: an http(s):// address or a JSON file (else QUARRY_REMOTE_CONFIG)");
+  app.add_option("--analytics", ads.analytics, "file the analytics events are appended to");
+  app.add_flag("--no-ads", ads.noAds, "turn the ad service off (no ad is ever ready)");
   CLI11_PARSE(app, argc, argv);
+  headless.ads = window.ads = ads;
 
   std::optional<Engine::LogLevel> consoleLevel = Engine::LogLevel::Info;
   if (!logLevel.empty()) Engine::Log::ParseLevel(logLevel, consoleLevel);

@@ -33,6 +33,9 @@ GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) 
                    {.shotSound = files.Sound("shot", 0.95f, 1.05f, 0.0f), .bullet = {.explosions = g.effects.explosions}});
   g.desktop = BuildDesktopHud(scene, {.capturedMouse = options.capturedMouse});
   g.player.controller->lookWithoutButton = options.capturedMouse;
+  g.ads = BuildAds(scene, options.ads);
+  g.panels = BuildPanels(scene, {.inventory = &g.inventory, .controller = g.player.controller, .camera = g.player.camera},
+                         options.panels);
   // The inventory's own start selects slot 0, the gun: the game starts with it in hand.
   g.blueprints = BuildBlueprints(
       scene,

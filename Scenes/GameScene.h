@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Engine/Core/Scene.h"
+#include "Scenes/AdsBuilder.h"
 #include "Scenes/AssetsFolder.h"
 #include "Scenes/BlockKinds.h"
 #include "Scenes/DesktopHudBuilder.h"
@@ -14,6 +15,7 @@
 #include "Scenes/GroundBuilder.h"
 #include "Scenes/GunBuilder.h"
 #include "Scenes/InventoryBuilder.h"
+#include "Scenes/PanelsBuilder.h"
 #include "Scenes/PlayerBuilder.h"
 #include "Scripts/BuildSystem/BlockData.h"
 
@@ -37,6 +39,8 @@ struct GameScene {
   GunParts gun;
   BlueprintParts blueprints;
   DesktopHudParts desktop;
+  AdParts ads;
+  PanelParts panels;
 
   std::vector<BlockKindData> kinds;  // as blocks.json gives them
   std::string error;                 // empty when the scene is built
@@ -54,6 +58,8 @@ struct GameSceneOptions {
   // The captured-mouse look: the view turns with every mouse movement and
   // clicks land at the screen centre (the window holds and hides the cursor).
   bool capturedMouse = false;
+  AdOptions ads;
+  PanelOptions panels;
 };
 
 GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options = {});

@@ -129,6 +129,7 @@ InventoryParts BuildInventory(Engine::Scene& scene, const Ref<BuildSystem::Build
 
   parts.inventory = inventory;
   parts.panel = panelObject;
+  parts.closeButton = closeButton;
   parts.content = inventory->content;
   return parts;
 }

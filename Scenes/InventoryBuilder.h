@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Engine/Core/Scene.h"
+#include "Engine/UI/Button.h"
 #include "Engine/UI/Canvas.h"
 #include "Scenes/HudParts.h"
 #include "Scripts/BuildSystem/BlockData.h"
@@ -20,6 +21,7 @@ struct InventoryParts {
   std::vector<Engine::Ref<Inventory::Slot>> slots;
   Engine::Ref<Engine::GameObject> panel;    // the grid's panel, hidden until a slot opens it
   Engine::Ref<Engine::GameObject> content;  // the grid itself
+  Engine::Ref<Engine::Button> closeButton;  // on the grid's panel
 };
 
 struct InventoryOptions {

@@ -1,0 +1,163 @@
+// Whole-game runs of the ads and panels: a timed interstitial from a local
+// remote configuration, the pause menu, a show that fails, and a remote
+// service that hangs or fails while every frame stays on time.
+#include "Tools/ConfigServer.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Quarrystead::Tools::ConfigServer;
+using Quarrystead::Tools::ConfigServerMode;
+
+class AdRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("quarry-adrun-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    config = (dir / "remote.json").string();
+    std::ofstream(config) << R"({"InterstitialTime": 5, "CountInterstitialOnFocus": 1, "EnableBanner": false})";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs the game on `script` (DIR stands for the test's folder); the log is kept.
+  int Play(std::string script, const std::string& flags) {
+    for (auto at = script.find("DIR"); at != std::string::npos; at = script.find("DIR", at))
+      script.replace(at, 3, dir.string());
+    std::ofstream(dir / "scenario.txt") << script;
+    const std::string command = "XDG_CONFIG_HOME='" + (dir / "config").string() + "' XDG_STATE_HOME='" +
+                                (dir / "state").string() + "' SDL_AUDIODRIVER=dummy '" + QUARRY_EXE +
+                                "' --headless --width 800 --height 600 " + flags + " --script '" +
+                                (dir / "scenario.txt").string() + "' 2> '" + (dir / "log.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    std::ifstream in(dir / "log.txt");
+    log.assign(std::istreambuf_iterator<char>(in), {});
+    return WEXITSTATUS(status);
+  }
+  nlohmann::json Dump(const std::string& name) {
+    std::ifstream in(dir / name);
+    return nlohmann::json::parse(in, nullptr, false);
+  }
+  bool Logged(const std::string& line) const { return log.find(line) != std::string::npos; }
+
+  fs::path dir;
+  std::string config;
+  std::string log;
+};
+
+}  // namespace
+
+TEST_F(AdRun, ATimedInterstitialCountsDownShowsAndResumesOnClose) {
+  const std::string analytics = (dir / "events.jsonl").string();
+  ASSERT_EQ(Play("wait 5.3\n"
+                 "dump DIR/countdown.json\n"
+                 "wait 2\n"
+                 "dump DIR/last.json\n"
+                 "wait 1.2\n"
+                 "dump DIR/card.json\n"
+                 "ad close\n"
+                 "frames 3\n"
+                 "dump DIR/after.json\n",
+                 "--remote-config '" + config + "' --analytics '" + analytics + "'"),
+            0)
+      << log;
+  EXPECT_TRUE(Logged("[info] Interstitial Time: 5\n")) << log;
+  EXPECT_TRUE(Logged("[info] EnableBanner: False\n"));
+  const auto countdown = Dump("countdown.json");
+  EXPECT_EQ(countdown["timeScale"], 0.0);
+  EXPECT_EQ(countdown["ads"]["countdown"], "Ad in 3...");
+  EXPECT_EQ(countdown["ads"]["configApplied"], true);
+  EXPECT_EQ(Dump("last.json")["ads"]["countdown"], "Ad in 1...");
+  const auto card = Dump("card.json");
+  EXPECT_EQ(card["ads"]["interstitialOpen"], true);
+  EXPECT_EQ(card["audioPaused"], true);
+  EXPECT_TRUE(Logged("[info] Showing advertisement..."));
+  const auto after = Dump("after.json");
+  EXPECT_EQ(after["timeScale"], 1.0);
+  EXPECT_EQ(after["audioPaused"], false);
+  EXPECT_EQ(after["ads"]["interstitialOpen"], false);
+  EXPECT_TRUE(after["ads"]["countdown"].is_null());
+  std::ifstream events(analytics);
+  std::string line;
+  ASSERT_TRUE(std::getline(events, line));
+  EXPECT_EQ(nlohmann::json::parse(line)["name"], "Interstitial");
+}
+
+TEST_F(AdRun, ATimedInterstitialThatCannotShowGivesTheGameBack) {
+  ASSERT_EQ(Play("ad fail-show on\n"
+                 "wait 8.5\n"
+                 "dump DIR/after.json\n",
+                 "--remote-config '" + config + "'"),
+            0)
+      << log;
+  const auto after = Dump("after.json");
+  EXPECT_EQ(after["timeScale"], 1.0);
+  EXPECT_TRUE(after["ads"]["countdown"].is_null());
+  EXPECT_TRUE(Logged("[warning] The interstitial was not shown (the show failed); the game goes on."));
+}
+
+TEST_F(AdRun, ThePauseMenuPausesAndResumesAndKeysOpenPanels) {
+  ASSERT_EQ(Play("frames 2\n"
+                 "dump DIR/start.json\n"
+                 "key Escape\n"
+                 "frames 2\n"
+                 "dump DIR/paused.json\n"
+                 "click ResumeButton\n"
+                 "frames 2\n"
+                 "key I\n"
+                 "frames 2\n"
+                 "dump DIR/inventory.json\n"
+                 "click PauseButton\n"
+                 "click SettingsButton\n"
+                 "click VolumeDownButton\n"
+                 "frames 2\n"
+                 "dump DIR/settings.json\n",
+                 ""),
+            0)
+      << log;
+  // No address: the one error line, and the defaults.
+  EXPECT_TRUE(Logged("[error] Could not resolve all remote service dependencies: UnavailableMissing"));
+  const auto start = Dump("start.json");
+  EXPECT_TRUE(start["panel"].is_null());
+  EXPECT_EQ(start["ads"]["interstitialTime"], 60.0);
+  EXPECT_EQ(start["ads"]["configApplied"], false);
+  const auto paused = Dump("paused.json");
+  EXPECT_EQ(paused["panel"], "Pause");
+  EXPECT_EQ(paused["timeScale"], 0.0);
+  EXPECT_EQ(paused["audioPaused"], true);
+  const auto inventory = Dump("inventory.json");
+  EXPECT_EQ(inventory["panel"], "Inventory");
+  EXPECT_EQ(inventory["timeScale"], 1.0);
+  EXPECT_EQ(Dump("settings.json")["panel"], "Pause");
+  std::ifstream saved(dir / "config" / "quarrystead" / "settings.json");
+  const auto settings = nlohmann::json::parse(saved, nullptr, false);
+  EXPECT_NEAR(settings["masterVolume"].get<double>(), 0.9, 1e-5);
+}
+
+TEST_F(AdRun, AServerThatHangsOrFailsLeavesEveryFrameOnTimeAndTheDefaults) {
+  for (ConfigServerMode mode : {ConfigServerMode::Slow, ConfigServerMode::ServerError}) {
+    SCOPED_TRACE(mode == ConfigServerMode::Slow ? "hangs" : "HTTP 500");
+    ConfigServer server({config, mode, 30, 30.0});
+    ASSERT_GT(server.Start(), 0);
+    ASSERT_EQ(Play("frames 240\n"
+                   "dump DIR/during.json\n",
+                   "--remote-config " + server.Url()),
+              0)
+        << log;
+    const auto during = Dump("during.json");
+    EXPECT_GE(server.requests(), 1);
+    EXPECT_EQ(during["ads"]["configApplied"], false);
+    EXPECT_EQ(during["ads"]["interstitialTime"], 60.0);
+    // A frame of this small world takes a few milliseconds; the fetch adds none.
+    EXPECT_LT(during["frameMs"]["worst"].get<double>(), 100.0) << during["frameMs"];
+    if (mode == ConfigServerMode::ServerError) EXPECT_TRUE(Logged("[info] Fetch failed for unknown reason"));
+  }
+}

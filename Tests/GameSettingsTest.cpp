@@ -1,0 +1,100 @@
+// The player's settings: the file read at start (a damaged one warns once and
+// gives the defaults), changes stepped within their ranges, saved and applied.
+#include "Engine/Core/Log.h"
+#include "Engine/Core/Scene.h"
+#include "Scripts/UI/GameSettings.h"
+#include "Scripts/UI/SettingsMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace Quarrystead::UI;
+
+namespace {
+
+struct SettingsFile : ::testing::Test {
+  fs::path dir = fs::temp_directory_path() /
+                 ("quarry-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  std::string path = (dir / "quarrystead" / "settings.json").string();
+  void SetUp() override { fs::remove_all(dir); }
+  void TearDown() override { fs::remove_all(dir); }
+  void Write(const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << text;
+  }
+};
+
+}  // namespace
+
+TEST_F(SettingsFile, TheFileLivesInTheUsersConfigFolder) {
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string keep = old ? old : "";
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  EXPECT_EQ(DefaultSettingsPath(), path);
+  if (old) setenv("XDG_CONFIG_HOME", keep.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(SettingsFile, SavedSettingsReadBackAndAMissingFileGivesTheDefaultsQuietly) {
+  Engine::LogCapture log;
+  EXPECT_EQ(LoadGameSettings(path), GameSettings{});
+  const GameSettings s{2.5f, 90.0f, 0.3f, true, true};
+  ASSERT_TRUE(SaveGameSettings(path, s));
+  EXPECT_EQ(LoadGameSettings(path), s);
+  EXPECT_TRUE(log.Lines().empty());
+  Write(R"({"fieldOfView": 80})");  // what a file leaves out keeps its default
+  GameSettings partial;
+  partial.fieldOfView = 80.0f;
+  EXPECT_EQ(LoadGameSettings(path), partial);
+}
+
+TEST_F(SettingsFile, ADamagedFileWarnsOnceWithItsLineAndGivesTheDefaults) {
+  struct Case {
+    const char* text;
+    int line;
+  };
+  const Case cases[] = {
+      {"{\n  \"fieldOfView\": 80,\n  oops\n}", 3},
+      {"[1, 2]", 1},
+      {"{\n\"masterVolume\": 0.5,\n\"fieldOfView\": 500\n}", 3},
+      {"{\n\"mouseLookSensitivity\": -1\n}", 2},
+      {"{\"fullScreen\": \"yes\"}", 1},
+      {"", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Write(c.text);
+    Engine::LogCapture log;
+    EXPECT_EQ(LoadGameSettings(path), GameSettings{});
+    const auto warnings = log.Texts(Engine::LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind(path + ":" + std::to_string(c.line) + ": ", 0), 0u) << warnings[0];
+  }
+}
+
+TEST_F(SettingsFile, TheMenuStepsWithinRangesSavesAndApplies) {
+  Engine::Scene scene;
+  auto menu = scene.CreateGameObject("Settings")->AddComponent<SettingsMenu>();
+  menu->path = path;
+  GameSettings applied;
+  int applies = 0;
+  menu->apply = [&](const GameSettings& s) {
+    applied = s;
+    ++applies;
+  };
+  for (int i = 0; i < 30; ++i) menu->Change(Setting::FieldOfView, 1);
+  EXPECT_EQ(applied.fieldOfView, kFieldOfViewRange.max);
+  menu->Change(Setting::MasterVolume, -3);
+  EXPECT_NEAR(applied.masterVolume, 0.7f, 1e-5f);
+  for (int i = 0; i < 20; ++i) menu->Change(Setting::LookSensitivity, -1);
+  EXPECT_EQ(applied.lookSensitivity, kLookSensitivityRange.min);
+  menu->Change(Setting::ShowFrameRate);
+  EXPECT_TRUE(applied.showFrameRate);
+  EXPECT_EQ(applies, 52);
+  EXPECT_EQ(LoadGameSettings(path), applied);
+  EXPECT_EQ(menu->ValueText(Setting::MasterVolume), "70%");
+  EXPECT_EQ(menu->ValueText(Setting::ShowFrameRate), "On");
+}
