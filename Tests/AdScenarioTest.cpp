@@ -33,7 +33,7 @@ class AdRun : public ::testing::Test {
     for (auto at = script.find("DIR"); at != std::string::npos; at = script.find("DIR", at))
       script.replace(at, 3, dir.string());
     std::ofstream(dir / "scenario.txt") << script;
-    const std::string command = "XDG_CONFIG_HOME='" + (dir / "config").string() + "' XDG_STATE_HOME='" +
+    const std::string command = "QUARRY_LOG_QUIET=0 XDG_CONFIG_HOME='" + (dir / "config").string() + "' XDG_STATE_HOME='" +
                                 (dir / "state").string() + "' SDL_AUDIODRIVER=dummy '" + QUARRY_EXE +
                                 "' --headless --width 800 --height 600 " + flags + " --script '" +
                                 (dir / "scenario.txt").string() + "' 2> '" + (dir / "log.txt").string() + "'";

@@ -129,8 +129,10 @@ TEST_P(HostileAssets, OneLineNamesTheFileAndTheFaultAndNothingCrashes) {
   // Exactly one error line, with the fault in it.
   std::vector<std::string> errors;
   std::istringstream lines(log);
+  // A plain start has no remote settings: the ad service's own error line is not the fault.
   for (std::string line; std::getline(lines, line);)
-    if (line.find("[error]") != std::string::npos || line.find("blocks.json") != std::string::npos)
+    if ((line.find("[error]") != std::string::npos || line.find("blocks.json") != std::string::npos) &&
+        line.find("Could not resolve all remote service dependencies") == std::string::npos)
       errors.push_back(line);
   ASSERT_EQ(errors.size(), 1u) << log;
   EXPECT_NE(errors[0].find(d.line), std::string::npos) << errors[0];
