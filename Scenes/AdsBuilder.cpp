@@ -23,8 +23,9 @@ std::weak_ptr<Engine::LocalAdMediation>& RunMediation() {
   return m;
 }
 
-void ProvideServices(Engine::Scene& scene, const AdOptions& o) {
-  if (Ad::Ad::isSetUp()) return;
+// True when this build handed the facade its services.
+bool ProvideServices(Engine::Scene& scene, const AdOptions& o) {
+  if (Ad::Ad::isSetUp()) return false;
   Ad::AdServices s;
   s.scene = &scene;
   Engine::RemoteConfigSettings remote;
@@ -47,14 +48,14 @@ void ProvideServices(Engine::Scene& scene, const AdOptions& o) {
     RunMediation() = m;
     return std::shared_ptr<Engine::AdMediation>(m);
   };
-  Ad::Ad::Provide(std::move(s));
+  return Ad::Ad::Provide(std::move(s));
 }
 
 }  // namespace
 
 AdParts BuildAds(Engine::Scene& scene, const AdOptions& options) {
-  ProvideServices(scene, options);
   AdParts parts;
+  if (ProvideServices(scene, options)) parts.run = std::make_shared<const AdRunEnd>();
   // The scheduler's object carries the countdown, so both survive scene loads.
   auto object = scene.CreateGameObject("AdInterstitial");
   auto canvas = object->AddComponent<Engine::Canvas>();

@@ -15,12 +15,17 @@
 
 namespace Quarrystead::Scenes {
 
+struct AdRunEnd;
+
 struct AdParts {
   Engine::Ref<Ad::AdInterstitial> scheduler;
   Engine::Ref<Engine::GameObject> countdownPanel;
   Engine::Ref<Engine::Text> countdownText;
   // The run's mediation (made at the facade's set-up); none with another service.
   std::shared_ptr<Engine::LocalAdMediation> mediation;
+  // Held by the build that handed the facade its services: when the last copy
+  // goes (before the scene, which is made first), the run's ads end.
+  std::shared_ptr<const AdRunEnd> run;
 };
 
 struct AdOptions {
@@ -32,8 +37,8 @@ struct AdOptions {
 
 AdParts BuildAds(Engine::Scene& scene, const AdOptions& options = {});
 
-// Ends the run's ads when it goes out of scope: made right after the scene, so
-// the facade lets go of its services (and their workers) before the scene goes.
+// Ends the run's ads when it goes: the facade lets go of its services (and
+// waits for their workers) and the scheduler's handle is cleared.
 struct AdRunEnd {
   AdRunEnd() = default;
   AdRunEnd(const AdRunEnd&) = delete;

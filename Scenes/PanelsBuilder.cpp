@@ -5,6 +5,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Platform/Application.h"
 #include "Engine/UI/Canvas.h"
+#include "Engine/UI/CloseOnKeys.h"
 #include "Engine/UI/Image.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
@@ -119,9 +120,16 @@ PanelParts BuildPanels(Engine::Scene& scene, const PanelHolder& holder, const Pa
   // The inventory's grid opens and closes through the manager.
   if (holder.inventory && holder.inventory->panel) {
     manager->panels.push_back({"Inventory", holder.inventory->panel, Engine::KeyCode::I, false, std::nullopt});
+    // Escape is the pause menu's key: it closes the grid through the manager.
+    if (auto keys = holder.inventory->panel->GetComponent<Engine::CloseOnKeys>()) keys->closeOnEscape = false;
     if (auto& inv = holder.inventory->inventory) {
+      // A slot asking again for the grid it already shows leaves it be (its
+      // number key closes it again when let go).
+      Ref<Engine::GameObject> grid = holder.inventory->panel;
       inv->openInventoryEvents.RemoveAllListeners();
-      inv->openInventoryEvents.AddListener(open("Inventory"));
+      inv->openInventoryEvents.AddListener([manager, grid] {
+        if (manager && grid && !grid->activeSelf()) manager->OpenPanel("Inventory");
+      });
     }
     if (auto& x = holder.inventory->closeButton) {
       x->onClick.RemoveAllListeners();

@@ -106,8 +106,8 @@ TEST(GameScene, TheControlsFitEveryWindowWithoutOverlapping) {
         EXPECT_GT(renderer.stats().uiQuads, 0u) << "the controls and their captions are drawn";
         const auto controls = ScreenControls(w.scene);
         // Six slots, fire, fly, and jump or rise and sink, the build menu's and the
-        // save button; the phone's joystick.
-        EXPECT_EQ(controls.size(), (flying ? 12u : 11u) + (phone ? 1u : 0u));
+        // save button, pause; the phone's joystick.
+        EXPECT_EQ(controls.size(), (flying ? 13u : 12u) + (phone ? 1u : 0u));
         EXPECT_EQ(w.game.player.stick->gameObject().activeInHierarchy(), phone) << "the joystick is the phone's";
         const Engine::Rect screen{0, 0, float(s.width), float(s.height)};
         for (std::size_t i = 0; i < controls.size(); ++i) {

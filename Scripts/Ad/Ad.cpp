@@ -43,8 +43,15 @@ struct State {
   Engine::Event<> rewardedLoaded, interstitialShown, configInitialized, interstitialShowFailed;
 };
 
-State& S() {
+State& Keep() {
   static State s;
+  return s;
+}
+
+State& S() {
+  // The log first, so it outlives the state: the remote service's workers may
+  // still write while the state goes at exit.
+  static State& s = (Engine::Log::Logger(), Keep());
   return s;
 }
 
@@ -53,9 +60,10 @@ std::atomic<unsigned> run{0};
 
 }  // namespace
 
-void Ad::Provide(AdServices services) {
-  if (S().setUp || S().services.scene != nullptr) return;
+bool Ad::Provide(AdServices services) {
+  if (S().setUp || S().services.scene != nullptr) return false;
   S().services = std::move(services);
+  return true;
 }
 
 Engine::Event<>& Ad::RewardedLoaded() {

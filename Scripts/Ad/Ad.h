@@ -38,8 +38,8 @@ class Ad {
   Ad() = delete;
 
   // The services of the run. Only the first hand-over before set-up counts;
-  // later ones (a scene built again) are ignored.
-  static void Provide(AdServices services);
+  // later ones (a scene built again) are ignored and answer false.
+  static bool Provide(AdServices services);
 
   // ---- public state ----
   static std::function<void(const std::string&)> rewarded;
