@@ -33,9 +33,6 @@ GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) 
                    {.shotSound = files.Sound("shot", 0.95f, 1.05f, 0.0f), .bullet = {.explosions = g.effects.explosions}});
   g.desktop = BuildDesktopHud(scene, {.capturedMouse = options.capturedMouse});
   g.player.controller->lookWithoutButton = options.capturedMouse;
-  g.ads = BuildAds(scene, options.ads);
-  g.panels = BuildPanels(scene, {.inventory = &g.inventory, .controller = g.player.controller, .camera = g.player.camera},
-                         options.panels);
   // The inventory's own start selects slot 0, the gun: the game starts with it in hand.
   g.blueprints = BuildBlueprints(
       scene,
@@ -45,6 +42,16 @@ GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) 
         g.building.canvas ? g.building.canvas->gameObject().Self() : nullptr},
        g.kinds, g.blocks.blockDatas},
       {options.assets + "/Blueprints", options.userBlueprints, options.assets});
+  g.ads = BuildAds(scene, options.ads);
+  Engine::Ref<BuildSystem::BuildingConstruction> construction = g.blueprints.construction;
+  g.panels = BuildPanels(scene,
+                         {.inventory = &g.inventory,
+                          .buildMenuButton = g.blueprints.menuButton,
+                          .buildMenuPanel = g.blueprints.menuPanel,
+                          .building = [construction] { return construction && construction->isBuildingMode(); },
+                          .controller = g.player.controller,
+                          .camera = g.player.camera},
+                         options.panels);
   return g;
 }
 

@@ -7,6 +7,7 @@
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/CloseOnKeys.h"
 #include "Engine/UI/Image.h"
+#include "Engine/UI/KeyBinding.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
 #include "Scenes/HudParts.h"
@@ -137,7 +138,11 @@ PanelParts BuildPanels(Engine::Scene& scene, const PanelHolder& holder, const Pa
     }
   }
   if (holder.buildMenuPanel) {
-    manager->panels.push_back({"BuildMenu", holder.buildMenuPanel, Engine::KeyCode::B, false, std::nullopt});
+    // B is the button's own shortcut: it presses the button, which opens the
+    // panel and reports it; a key of the panel as well would open it twice.
+    const bool shortcut = holder.buildMenuButton && holder.buildMenuButton->GetComponent<Engine::KeyBinding>();
+    manager->panels.push_back({"BuildMenu", holder.buildMenuPanel, shortcut ? Engine::KeyCode::None : Engine::KeyCode::B,
+                               false, std::nullopt});
     if (auto& b = holder.buildMenuButton) {
       b->onClick.RemoveAllListeners();
       b->onClick.AddListener(open("BuildMenu"));
