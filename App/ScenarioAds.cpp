@@ -4,6 +4,9 @@
 #include "Engine/Audio/AudioMixer.h"
 #include "Scripts/Ad/Ad.h"
 
+#include <chrono>
+#include <thread>
+
 namespace Quarrystead::App {
 
 namespace {
@@ -34,6 +37,18 @@ bool AdFailShow(ScenarioRunner& r, const ScenarioArgs& a, std::string& error) {
   auto* m = Mediation(r, error);
   if (m != nullptr) m->SetFailShow(a[0].word == "on");
   return m != nullptr;
+}
+
+bool RemoteWait(ScenarioRunner&, const ScenarioArgs& a, std::string& error) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(a[0].number);
+  while (!Ad::Ad::remoteSettled()) {
+    if (std::chrono::steady_clock::now() >= until) {
+      error = "the remote settings did not come back in time";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 void DumpAds(const ScenarioContext& ctx, nlohmann::json& doc) {

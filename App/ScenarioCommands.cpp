@@ -308,6 +308,7 @@ std::span<const ScenarioCommand> ScenarioCommands() {
       {"ad close", {}, AdClose},
       {"ad fill", {ONOFF}, AdFill},
       {"ad fail-show", {ONOFF}, AdFailShow},
+      {"remote wait", {T}, RemoteWait},
   };
   return table;
 }

@@ -38,7 +38,7 @@ bool ProvideServices(Engine::Scene& scene, const AdOptions& o) {
                    {Ad::kEnableBannerKey, Engine::RemoteValueType::Boolean}};
   Engine::Scene* target = &scene;
   s.remoteConfig = std::make_shared<Engine::HttpRemoteConfig>(
-      remote, [target](std::function<void()> f) { (void)target; (void)f; /*TASKS*/ });
+      remote, [target](std::function<void()> f) { target->tasks().Post(std::move(f)); });
   s.analytics = std::make_shared<Engine::JsonlAnalytics>(
       o.analytics.empty() ? Engine::UserFolders::State("quarrystead") + "/analytics.jsonl" : o.analytics);
   Engine::LocalAdSettings ads;

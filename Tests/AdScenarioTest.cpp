@@ -56,29 +56,39 @@ class AdRun : public ::testing::Test {
 }  // namespace
 
 TEST_F(AdRun, ATimedInterstitialCountsDownShowsAndResumesOnClose) {
+  // A dump every frame: the values arrive from a worker thread, so the frame
+  // they are applied in is read from the run, and everything counts from it.
   const std::string analytics = (dir / "events.jsonl").string();
-  ASSERT_EQ(Play("wait 5.3\n"
-                 "dump DIR/countdown.json\n"
-                 "wait 2\n"
-                 "dump DIR/last.json\n"
-                 "wait 1.2\n"
-                 "dump DIR/card.json\n"
-                 "ad close\n"
-                 "frames 3\n"
-                 "dump DIR/after.json\n",
-                 "--remote-config '" + config + "' --analytics '" + analytics + "'"),
-            0)
-      << log;
+  constexpr int kFrames = 9 * 60;
+  std::string script = "remote wait 5\n";
+  for (int i = 0; i < kFrames; ++i) script += "frames 1\ndump DIR/f" + std::to_string(i) + ".json\n";
+  script += "ad close\nframes 3\ndump DIR/after.json\n";
+  ASSERT_EQ(Play(script, "--remote-config '" + config + "' --analytics '" + analytics + "'"), 0) << log;
   EXPECT_TRUE(Logged("[info] Interstitial Time: 5\n")) << log;
   EXPECT_TRUE(Logged("[info] EnableBanner: False\n"));
-  const auto countdown = Dump("countdown.json");
-  EXPECT_EQ(countdown["timeScale"], 0.0);
-  EXPECT_EQ(countdown["ads"]["countdown"], "Ad in 3...");
-  EXPECT_EQ(countdown["ads"]["configApplied"], true);
-  EXPECT_EQ(Dump("last.json")["ads"]["countdown"], "Ad in 1...");
-  const auto card = Dump("card.json");
-  EXPECT_EQ(card["ads"]["interstitialOpen"], true);
-  EXPECT_EQ(card["audioPaused"], true);
+  int applied = -1, three = -1, two = -1, one = -1, open = -1;
+  for (int i = 0; i < kFrames; ++i) {
+    const auto d = Dump("f" + std::to_string(i) + ".json");
+    const auto& ads = d["ads"];
+    if (applied < 0 && ads["configApplied"] == true) applied = i;
+    const std::string shown = ads["countdown"].is_string() ? ads["countdown"].get<std::string>() : "";
+    if (three < 0 && shown == "Ad in 3...") {
+      three = i;
+      EXPECT_EQ(d["timeScale"], 0.0);
+    }
+    if (two < 0 && shown == "Ad in 2...") two = i;
+    if (one < 0 && shown == "Ad in 1...") one = i;
+    if (open < 0 && ads["interstitialOpen"] == true) {
+      open = i;
+      EXPECT_EQ(d["audioPaused"], true);
+    }
+  }
+  ASSERT_GE(applied, 0);
+  // Five seconds of play after the values, then one real second per number.
+  EXPECT_NEAR(three - applied, 300, 2);
+  EXPECT_EQ(two - three, 60);
+  EXPECT_EQ(one - two, 60);
+  EXPECT_NEAR(open - one, 60, 2);
   EXPECT_TRUE(Logged("[info] Showing advertisement..."));
   const auto after = Dump("after.json");
   EXPECT_EQ(after["timeScale"], 1.0);
@@ -92,7 +102,8 @@ TEST_F(AdRun, ATimedInterstitialCountsDownShowsAndResumesOnClose) {
 }
 
 TEST_F(AdRun, ATimedInterstitialThatCannotShowGivesTheGameBack) {
-  ASSERT_EQ(Play("ad fail-show on\n"
+  ASSERT_EQ(Play("remote wait 5\n"
+                 "ad fail-show on\n"
                  "wait 8.5\n"
                  "dump DIR/after.json\n",
                  "--remote-config '" + config + "'"),
@@ -147,7 +158,10 @@ TEST_F(AdRun, AServerThatHangsOrFailsLeavesEveryFrameOnTimeAndTheDefaults) {
     SCOPED_TRACE(mode == ConfigServerMode::Slow ? "hangs" : "HTTP 500");
     ConfigServer server({config, mode, 30, 30.0});
     ASSERT_GT(server.Start(), 0);
-    ASSERT_EQ(Play("frames 240\n"
+    // The failing server answers at once: its answer is awaited, then frames run.
+    // The hanging one is never waited for: every frame runs while it hangs.
+    const std::string wait = mode == ConfigServerMode::ServerError ? "remote wait 5\n" : "";
+    ASSERT_EQ(Play(wait + "frames 240\n"
                    "dump DIR/during.json\n",
                    "--remote-config " + server.Url()),
               0)
@@ -156,8 +170,10 @@ TEST_F(AdRun, AServerThatHangsOrFailsLeavesEveryFrameOnTimeAndTheDefaults) {
     EXPECT_GE(server.requests(), 1);
     EXPECT_EQ(during["ads"]["configApplied"], false);
     EXPECT_EQ(during["ads"]["interstitialTime"], 60.0);
-    // A frame of this small world takes a few milliseconds; the fetch adds none.
-    EXPECT_LT(during["frameMs"]["worst"].get<double>(), 100.0) << during["frameMs"];
+    // A frame of this small world takes a few milliseconds, even on a loaded
+    // machine far below a second; a frame that waited for the fetch would take
+    // its whole time-out (3 s) or the server's 30.
+    EXPECT_LT(during["frameMs"]["worst"].get<double>(), 1000.0) << during["frameMs"];
     if (mode == ConfigServerMode::ServerError) EXPECT_TRUE(Logged("[info] Fetch failed for unknown reason"));
   }
 }

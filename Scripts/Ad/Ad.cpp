@@ -40,6 +40,8 @@ struct State {
   bool isAdShowCount = false;
   bool interShow = false;
   bool rewardedOpen = false;
+  std::atomic<bool> checked{false};        // the dependency check has answered
+  std::shared_ptr<Engine::ServiceTask> fetch;  // guarded by appMutex
   Engine::Event<> rewardedLoaded, interstitialShown, configInitialized, interstitialShowFailed;
 };
 
@@ -111,7 +113,9 @@ void Ad::EndRun() {
   {
     std::lock_guard lock(s.appMutex);
     s.app.reset();
+    s.fetch.reset();
   }
+  s.checked = false;
   s.rewardName.reset();
   s.isAdShowCount = s.interShow = s.rewardedOpen = false;
   s.rewardedLoaded.RemoveAllListeners();
@@ -161,12 +165,17 @@ void Ad::RemoteInitialize() {
   // Runs on a worker thread: it only keeps the application and starts the fetch.
   config->CheckAndFixDependenciesAsync([config, mine, unavailable](Engine::DependencyStatus status) {
     if (run != mine) return;
-    if (status != Engine::DependencyStatus::Available) return unavailable(status);
+    if (status != Engine::DependencyStatus::Available) {
+      unavailable(status);
+      S().checked = true;
+      return;
+    }
     {
       std::lock_guard lock(S().appMutex);
       S().app = config->DefaultApp();
     }
     Fetch(config);
+    S().checked = true;
   });
 }
 
@@ -176,10 +185,14 @@ std::shared_ptr<Engine::ServiceTask> Ad::Fetch(Engine::RemoteConfig* config) {
   if (config == nullptr) return Engine::ServiceTask::Done(Engine::TaskOutcome::Cancelled);
   Info("Fetching data...");
   const unsigned mine = run;
-  return config->ContinueWithOnMainThread(config->FetchAsync(std::chrono::seconds(0)),
-                                          [mine](Engine::TaskOutcome o) {
-                                            if (run == mine) FetchComplete(o);
-                                          });
+  auto fetch = config->FetchAsync(std::chrono::seconds(0));
+  {
+    std::lock_guard lock(S().appMutex);
+    S().fetch = fetch;
+  }
+  return config->ContinueWithOnMainThread(fetch, [mine](Engine::TaskOutcome o) {
+    if (run == mine) FetchComplete(o);
+  });
 }
 
 void Ad::FetchComplete(Engine::TaskOutcome outcome) {
@@ -361,6 +374,15 @@ void Ad::SetBannerPosition(int positionEnum) {
 // ---------------------------------------------------------------- views
 
 bool Ad::isSetUp() { return S().setUp; }
+
+bool Ad::remoteSettled() {
+  State& s = S();
+  if (!s.setUp) return false;
+  if (!s.services.remoteConfig) return true;
+  if (!s.checked) return false;
+  std::lock_guard lock(s.appMutex);
+  return !s.fetch || s.fetch->IsDone();
+}
 bool Ad::interstitialOpen() { return S().interShow; }
 bool Ad::rewardedOpen() { return S().rewardedOpen; }
 bool Ad::bannerVisible() { return S().bannerView && S().bannerView->active(); }

@@ -81,6 +81,10 @@ class Ad {
   static bool interstitialOpen();
   static bool rewardedOpen();
   static bool bannerVisible();
+  // The remote values' fetch has come back (its handling is on its way to the
+  // main thread), or there will be none: the dependency check said no. Scenario
+  // runs wait for this so that their frames do not race the worker thread.
+  static bool remoteSettled();
 
  private:
   static void SetUp();
