@@ -13,16 +13,17 @@ namespace Quarrystead::App {
 
 namespace {
 
-// Holds the cursor for the captured look, and lets it go while the grid is up:
-// its entries are chosen with a visible cursor.
+// Holds the cursor for the captured look, and lets it go while the grid or the
+// pause menu is up: their entries are chosen with a visible cursor.
 class MouseCapture : public Engine::Component {
  public:
   Engine::Application* app = nullptr;
   Engine::Ref<Engine::GameObject> grid;
+  Engine::Ref<Engine::GameObject> pause;
 
  protected:
   void Update() override {
-    const bool hold = !(grid && grid->activeInHierarchy());
+    const bool hold = !(grid && grid->activeInHierarchy()) && !(pause && pause->activeInHierarchy());
     if (app == nullptr || hold == app->mouseCaptured() || (hold && refused_)) return;
     // A system that cannot hold the cursor says so once; the look then turns
     // with the free cursor's movement.
@@ -62,12 +63,12 @@ int RunWindow(const WindowOptions& options) {
     std::fprintf(stderr, "%s\n", game.error.c_str());
     return kExitBadData;
   }
-  Engine::Application* window = app.get();
   game.desktop.screenshots->capture = [window](const std::string& path) { return window->Screenshot(path); };
   if (options.capturedMouse) {
     auto hold = scene.CreateGameObject("MouseCapture")->AddComponent<MouseCapture>();
     hold->app = window;
     hold->grid = game.inventory.panel;
+    hold->pause = game.panels.pausePanel;
   }
   app->Run(options.frames);
   if (!options.screenshot.empty()) {

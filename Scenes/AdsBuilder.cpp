@@ -60,6 +60,7 @@ AdParts BuildAds(Engine::Scene& scene, const AdOptions& options) {
   auto object = scene.CreateGameObject("AdInterstitial");
   auto canvas = object->AddComponent<Engine::Canvas>();
   canvas->sortingOrder = 900;  // above the game, below the ad card
+  canvas->referenceResolution = kHudReference;
   auto panel = HudRect(scene, "AdCountdownPanel", canvas->rectTransform().Get(), vec2(0.5f), vec2(0), vec2(0));
   panel->Set(vec2(0), vec2(1), vec2(0.5f), vec2(0));
   HudPicture(*panel, {0.02f, 0.03f, 0.05f, 0.55f});

@@ -34,13 +34,13 @@ const char* ControlsText(bool capturedMouse) {
                "Reach  12 units        Fire  hold the right button (slot 1 is the gun)\n"
                "Quick slots  keys 1-6 or the wheel; an empty slot, or its key again, opens the grid\n"
                "Fly  F, then E rises and Q sinks\n"
-               "F1 this page   F3 stats   F11 full screen   F12 screenshot   Esc closes the grid"
+               "F1 this page   F3 stats   F11 full screen   F12 screenshot   Esc pause menu   I grid   B build"
              : "Move  W A S D        Jump  Space        Look  hold the left button and drag\n"
                "Place  a click (under 0.2 s)        Break  hold on a block for 1 s\n"
                "Reach  12 units        Fire  hold the right button (slot 1 is the gun)\n"
                "Quick slots  keys 1-6 or the wheel; an empty slot, or its key again, opens the grid\n"
                "Fly  F, then E rises and Q sinks\n"
-               "F1 this page   F3 stats   F11 full screen   F12 screenshot   Esc closes the grid";
+               "F1 this page   F3 stats   F11 full screen   F12 screenshot   Esc pause menu   I grid   B build";
 }
 
 DesktopHudParts BuildDesktopHud(Engine::Scene& scene, const DesktopHudOptions& options) {

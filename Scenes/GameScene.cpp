@@ -50,7 +50,8 @@ GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) 
                           .buildMenuPanel = g.blueprints.menuPanel,
                           .building = [construction] { return construction && construction->isBuildingMode(); },
                           .controller = g.player.controller,
-                          .camera = g.player.camera},
+                          .camera = g.player.camera,
+                          .frameRate = g.desktop.overlay ? g.desktop.overlay->gameObject().Self() : nullptr},
                          options.panels);
   return g;
 }

@@ -12,7 +12,6 @@
 #include "Engine/UI/Text.h"
 #include "Scenes/HudParts.h"
 #include "Scripts/UI/ButtonScale.h"
-#include "Scripts/UI/FrameRateCounter.h"
 
 namespace Quarrystead::Scenes {
 
@@ -102,8 +101,8 @@ std::function<void(const UI::GameSettings&)> Applier(Engine::Scene& scene, const
 
 PanelParts BuildPanels(Engine::Scene& scene, const PanelHolder& holder, const PanelOptions& options) {
   PanelParts parts;
-  auto canvas = scene.CreateGameObject("PauseCanvas")->AddComponent<Engine::Canvas>();
-  canvas->sortingOrder = 50;  // over the game's controls, under the no-internet cover
+  // Over the game's controls, under the no-internet cover.
+  auto canvas = HudCanvas(scene, "PauseCanvas", 60);
   auto root = canvas->rectTransform();
   auto manager = canvas->gameObject().AddComponent<UI::PanelManager>();
   parts.manager = manager;
@@ -163,18 +162,12 @@ PanelParts BuildPanels(Engine::Scene& scene, const PanelHolder& holder, const Pa
   HudPicture(*page, {0.09f, 0.11f, 0.16f, 0.95f});
   MakeLabel(scene, "SettingsTitle", page.Get(), vec2(0, 1), vec2(300, 40), vec2(20, -14), "Settings", 26);
 
-  auto rateRect = HudRect(scene, "FrameRateLabel", root.Get(), vec2(0, 1), vec2(120, 30), vec2(90, -24));
-  auto rateText = rateRect->gameObject().AddComponent<Engine::Text>();
-  rateText->fontSize = 20;
-  rateText->raycastTarget = false;
-  rateText->alignment = Engine::TextAnchor::MiddleLeft;
-  rateRect->gameObject().AddComponent<UI::FrameRateCounter>()->label = rateText;
-  parts.frameRateLabel = rateRect->gameObject().Self();
+  parts.frameRate = holder.frameRate;
 
   auto menu = page->gameObject().AddComponent<UI::SettingsMenu>();
   menu->path = options.settingsPath.empty() ? UI::DefaultSettingsPath() : options.settingsPath;
   menu->settings = UI::LoadGameSettings(menu->path);
-  menu->apply = Applier(scene, holder, parts.frameRateLabel);
+  menu->apply = Applier(scene, holder, holder.frameRate);
   SettingRow(scene, page.Get(), 0, "Sensitivity", "Mouse look", Setting::LookSensitivity, false, menu);
   SettingRow(scene, page.Get(), 1, "FieldOfView", "Field of view", Setting::FieldOfView, false, menu);
   SettingRow(scene, page.Get(), 2, "Volume", "Master volume", Setting::MasterVolume, false, menu);
@@ -207,7 +200,8 @@ PanelParts BuildPanels(Engine::Scene& scene, const PanelHolder& holder, const Pa
   });
   manager->panels.push_back(std::move(pausePanel));
 
-  parts.pauseButton = MakeButton(scene, "PauseButton", root.Get(), vec2(0, 1), vec2(56, 56), vec2(20, -20), "II");
+  // Top right, beside the build menu's button (the figures take the top left).
+  parts.pauseButton = MakeButton(scene, "PauseButton", root.Get(), vec2(1, 1), vec2(56, 56), vec2(-170, -20), "II");
   parts.pauseButton->onClick.AddListener(open("Pause"));
 
   if (holder.building) {

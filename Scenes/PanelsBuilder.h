@@ -1,8 +1,7 @@
 // The game's named panels: "Inventory" (the block grid, on I and its slots),
 // "BuildMenu" (the build menu, on B and its button, reported to analytics) and
 // "Pause" (Escape or the pause button; pauses the game) with Resume, Settings
-// and Quit, the settings page saved to the user's config folder, and the
-// frame-rate label the settings switch on.
+// and Quit, and the settings page saved to the user's config folder.
 #pragma once
 
 #include "Engine/Core/Scene.h"
@@ -24,7 +23,7 @@ struct PanelParts {
   Engine::Ref<Engine::GameObject> settingsPage;  // inside the pause panel
   Engine::Ref<Engine::Button> pauseButton;
   Engine::Ref<UI::SettingsMenu> settings;
-  Engine::Ref<Engine::GameObject> frameRateLabel;
+  Engine::Ref<Engine::GameObject> frameRate;  // what "show frame rate" shows (may be none)
 };
 
 // What the panels take from the parts before them (any may be none).
@@ -37,6 +36,7 @@ struct PanelHolder {
   // What the settings drive.
   Engine::Ref<Controller::PlayerController> controller;
   Engine::Ref<Engine::Camera> camera;
+  Engine::Ref<Engine::GameObject> frameRate;  // the frame-rate figures, shown while the setting is on
 };
 
 struct PanelOptions {

@@ -83,6 +83,7 @@ void LocalAdMediation::Build(Scene& scene) {
   root_->DontDestroyOnLoad();
   auto canvas = root_->AddComponent<Canvas>();
   canvas->sortingOrder = settings_.sortingOrder;
+  canvas->referenceResolution = {1280.0f, 720.0f};  // the card and banner grow with the screen
   root_->AddComponent<LocalAdDriver>()->service = weak_from_this();
   RectTransform* top = canvas->rectTransform().Get();
   // Banners lie under the card: their area comes first.
