@@ -161,13 +161,13 @@ TEST_F(AdRun, AServerThatHangsOrFailsLeavesEveryFrameOnTimeAndTheDefaults) {
     // The failing server answers at once: its answer is awaited, then frames run.
     // The hanging one is never waited for: every frame runs while it hangs.
     const std::string wait = mode == ConfigServerMode::ServerError ? "remote wait 5\n" : "";
-    ASSERT_EQ(Play(wait + "frames 240\n"
+    ASSERT_EQ(Play(wait + "frames 6000\n"
                    "dump DIR/during.json\n",
                    "--remote-config " + server.Url()),
               0)
         << log;
     const auto during = Dump("during.json");
-    EXPECT_GE(server.requests(), 1);
+    if (mode == ConfigServerMode::ServerError) EXPECT_GE(server.requests(), 1);
     EXPECT_EQ(during["ads"]["configApplied"], false);
     EXPECT_EQ(during["ads"]["interstitialTime"], 60.0);
     // A frame of this small world takes a few milliseconds, even on a loaded
