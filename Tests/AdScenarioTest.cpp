@@ -116,7 +116,8 @@ TEST_F(AdRun, ATimedInterstitialThatCannotShowGivesTheGameBack) {
 }
 
 TEST_F(AdRun, ThePauseMenuPausesAndResumesAndKeysOpenPanels) {
-  ASSERT_EQ(Play("frames 30\n"
+  ASSERT_EQ(Play("remote wait 5\n"
+                 "frames 30\n"
                  "dump DIR/start.json\n"
                  "key Escape\n"
                  "frames 2\n"
