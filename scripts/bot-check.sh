@@ -10,6 +10,13 @@ seconds=${QUARRY_BOT_SECONDS:-90}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARRY_SANITIZE=ON
 cmake --build "$build" --parallel --target quarrystead
 export SDL_AUDIODRIVER=dummy UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# A picture from the sanitizer-built game: LeakSanitizer fails the run if the GL
+# driver's memory is reported lost at exit.
+if ! "$build/quarrystead" --headless --frames 5 --screenshot "$build/shot.png" > "$build/shot.log" 2>&1; then
+  echo "sanitizer-built screenshot run failed:"
+  tail -n 40 "$build/shot.log"
+  exit 1
+fi
 runs=("--seed 1" "--seed 2 --mobile" "--seed 3 --width 4000 --height 300")
 pids=()
 for i in "${!runs[@]}"; do
