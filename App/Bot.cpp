@@ -242,7 +242,7 @@ class Bot {
 
   // ---- anything else the table offers ----
 
-  std::string Argument(const ArgSpec& a) {
+  std::string Argument(const ArgRule& a) {
     switch (a.kind) {
       case ArgKind::Pixel: return fmt::format("{}", Int(0, std::max(width_, height_)));
       case ArgKind::World: return fmt::format("{}", Real(-30, 30));
@@ -279,7 +279,7 @@ class Bot {
     if (others.empty()) return Frames(Int(1, 10));
     const ScenarioCommand& c = *others[std::size_t(Int(0, int(others.size()) - 1))];
     std::string line(c.name);
-    for (const ArgSpec& a : c.args)
+    for (const ArgRule& a : c.args)
       if (!a.optional || Chance(0.5f)) line += " " + Argument(a);
     Line(line);
     Frames(Int(1, 10));

@@ -57,7 +57,7 @@ using ScenarioArgs = std::vector<ArgValue>;
 // line's first words select the row, the rest are its arguments.
 struct ScenarioCommand {
   std::string_view name;
-  std::vector<ArgSpec> args;
+  std::vector<ArgRule> args;
   // Runs the command; false with `error` set when it cannot.
   bool (*run)(ScenarioRunner& runner, const ScenarioArgs& args, std::string& error);
 };

@@ -33,39 +33,39 @@ bool IsChoice(std::string_view choices, std::string_view word) {
   return false;
 }
 
-// Why `word` is not a value of `spec`; empty when it is one (stored in `v`).
-std::string Read(const ArgSpec& spec, const std::string& word, ArgValue& v) {
+// Why `word` breaks `rule`; empty when it keeps it (the value stored in `v`).
+std::string Read(const ArgRule& rule, const std::string& word, ArgValue& v) {
   v.given = true;
   v.word = word;
-  switch (spec.kind) {
+  switch (rule.kind) {
     case ArgKind::Pixel:
     case ArgKind::World:
     case ArgKind::Degrees: {
       static constexpr const char* what[] = {"pixels", "units", "degrees"};
       if (Float(word, v.number) && std::fabs(v.number) <= kMaxMagnitude) return {};
-      return fmt::format("{} must be a number from -{:.0f} to {:.0f} ({})", spec.name,
-                         kMaxMagnitude, kMaxMagnitude, what[static_cast<int>(spec.kind)]);
+      return fmt::format("{} must be a number from -{:.0f} to {:.0f} ({})", rule.name,
+                         kMaxMagnitude, kMaxMagnitude, what[static_cast<int>(rule.kind)]);
     }
     case ArgKind::Seconds:
       if (Float(word, v.number) && v.number >= 0.0f && v.number <= kMaxSeconds) return {};
-      return fmt::format("{} must be a number of seconds from 0 to {:.0f}", spec.name, kMaxSeconds);
+      return fmt::format("{} must be a number of seconds from 0 to {:.0f}", rule.name, kMaxSeconds);
     case ArgKind::Frames:
       if (Whole(word, v.whole) && v.whole >= 0 && v.whole <= kMaxFrames) return {};
-      return fmt::format("{} must be a whole number of frames from 0 to {}", spec.name, kMaxFrames);
+      return fmt::format("{} must be a whole number of frames from 0 to {}", rule.name, kMaxFrames);
     case ArgKind::Finger:
       if (Whole(word, v.whole) && v.whole >= 0 && v.whole <= kMaxFingerId) return {};
-      return fmt::format("{} must be a finger id from 0 to {}", spec.name, kMaxFingerId);
+      return fmt::format("{} must be a finger id from 0 to {}", rule.name, kMaxFingerId);
     case ArgKind::Button:
       if (Whole(word, v.whole) && v.whole >= 0 && v.whole <= 2) return {};
-      return fmt::format("{} must be a mouse button: 0, 1 or 2", spec.name);
+      return fmt::format("{} must be a mouse button: 0, 1 or 2", rule.name);
     case ArgKind::Key:
       v.key = Engine::KeyFromName(word);
       return {};  // an unknown name has its own message
     case ArgKind::Word:
       return {};
     case ArgKind::Choice:
-      if (IsChoice(spec.choices, word)) return {};
-      return fmt::format("{} must be one of: {}", spec.name, spec.choices);
+      if (IsChoice(rule.choices, word)) return {};
+      return fmt::format("{} must be one of: {}", rule.name, rule.choices);
   }
   return "unreadable";
 }
@@ -86,32 +86,32 @@ std::string Shown(std::string_view word) {
   return out;
 }
 
-std::string Usage(std::span<const ArgSpec> specs) {
+std::string Usage(std::span<const ArgRule> rules) {
   std::string out;
-  for (const ArgSpec& s : specs) {
+  for (const ArgRule& s : rules) {
     if (!out.empty()) out += ' ';
     out += s.optional ? fmt::format("[{}]", s.name) : std::string(s.name);
   }
   return out;
 }
 
-bool ReadArgs(std::string_view command, std::span<const ArgSpec> specs,
+bool ReadArgs(std::string_view command, std::span<const ArgRule> rules,
               std::span<const std::string> words, std::vector<ArgValue>& out, std::string& error) {
   std::size_t required = 0;
-  for (const ArgSpec& s : specs) required += !s.optional;
+  for (const ArgRule& s : rules) required += !s.optional;
   const auto malformed = [&](const std::string& why) {
     error = fmt::format("malformed '{}' command: {}", command, why);
     return false;
   };
-  if (words.size() < required || words.size() > specs.size()) {
-    const std::string usage = Usage(specs);
+  if (words.size() < required || words.size() > rules.size()) {
+    const std::string usage = Usage(rules);
     return malformed(usage.empty() ? std::string("takes no arguments") : "needs " + usage);
   }
-  out.assign(specs.size(), ArgValue{});
+  out.assign(rules.size(), ArgValue{});
   for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string why = Read(specs[i], words[i], out[i]);
+    const std::string why = Read(rules[i], words[i], out[i]);
     if (!why.empty()) return malformed(why + ", not '" + Shown(words[i]) + "'");
-    if (specs[i].kind == ArgKind::Key && out[i].key == Engine::KeyCode::None) {
+    if (rules[i].kind == ArgKind::Key && out[i].key == Engine::KeyCode::None) {
       error = "unknown key '" + Shown(words[i]) + "'";
       return false;
     }

@@ -31,7 +31,7 @@ enum class ArgKind {
   Choice,   // one of `choices`
 };
 
-struct ArgSpec {
+struct ArgRule {
   std::string_view name;  // as usage lines show it: "X", "T", "KIND"
   ArgKind kind;
   std::string_view choices = {};  // Choice: the allowed words, space-separated
@@ -46,14 +46,14 @@ struct ArgValue {
   std::string word;  // as written, for every kind
 };
 
-// Reads `words` as the arguments `specs` describe, for the command `command`.
+// Reads `words` as the arguments `rules` describe, for the command `command`.
 // False with `error` set to one line: "malformed 'wait' command: ..." or, for a
 // key name, "unknown key '...'".
-bool ReadArgs(std::string_view command, std::span<const ArgSpec> specs,
+bool ReadArgs(std::string_view command, std::span<const ArgRule> rules,
               std::span<const std::string> words, std::vector<ArgValue>& out, std::string& error);
 
 // "X Y T", "[BUTTON]": the arguments as a usage line shows them.
-std::string Usage(std::span<const ArgSpec> specs);
+std::string Usage(std::span<const ArgRule> rules);
 
 // A word fit for an error line: bytes that do not print are escaped, and a
 // long word is cut.

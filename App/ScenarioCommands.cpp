@@ -260,20 +260,20 @@ bool Network(ScenarioRunner&, const Args& a, std::string&) {
 
 // ---- argument kinds ----
 
-constexpr ArgSpec X{"X", ArgKind::Pixel}, Y{"Y", ArgKind::Pixel};
-constexpr ArgSpec X1{"X1", ArgKind::Pixel}, Y1{"Y1", ArgKind::Pixel};
-constexpr ArgSpec X2{"X2", ArgKind::Pixel}, Y2{"Y2", ArgKind::Pixel};
-constexpr ArgSpec DX{"DX", ArgKind::Pixel}, DY{"DY", ArgKind::Pixel};
-constexpr ArgSpec WX{"X", ArgKind::World}, WY{"Y", ArgKind::World}, WZ{"Z", ArgKind::World};
-constexpr ArgSpec YAW{"YAW", ArgKind::Degrees}, PITCH{"PITCH", ArgKind::Degrees};
-constexpr ArgSpec T{"T", ArgKind::Seconds}, N{"N", ArgKind::Frames};
-constexpr ArgSpec ID{"ID", ArgKind::Finger}, K{"K", ArgKind::Key};
-constexpr ArgSpec B{"B", ArgKind::Button, {}, true};
-constexpr ArgSpec KIND{"KIND", ArgKind::Word}, NAME{"NAME", ArgKind::Word}, PATH{"FILE", ArgKind::Word};
-constexpr ArgSpec PHASE{"PHASE", ArgKind::Choice, "began moved stationary ended cancelled canceled"};
-constexpr ArgSpec TRUTH{"true/false", ArgKind::Choice, "true false"};
-constexpr ArgSpec REACH{"online/offline", ArgKind::Choice, "online offline"};
-constexpr ArgSpec ONOFF{"on/off", ArgKind::Choice, "on off"};
+constexpr ArgRule X{"X", ArgKind::Pixel}, Y{"Y", ArgKind::Pixel};
+constexpr ArgRule X1{"X1", ArgKind::Pixel}, Y1{"Y1", ArgKind::Pixel};
+constexpr ArgRule X2{"X2", ArgKind::Pixel}, Y2{"Y2", ArgKind::Pixel};
+constexpr ArgRule DX{"DX", ArgKind::Pixel}, DY{"DY", ArgKind::Pixel};
+constexpr ArgRule WX{"X", ArgKind::World}, WY{"Y", ArgKind::World}, WZ{"Z", ArgKind::World};
+constexpr ArgRule YAW{"YAW", ArgKind::Degrees}, PITCH{"PITCH", ArgKind::Degrees};
+constexpr ArgRule T{"T", ArgKind::Seconds}, N{"N", ArgKind::Frames};
+constexpr ArgRule ID{"ID", ArgKind::Finger}, K{"K", ArgKind::Key};
+constexpr ArgRule B{"B", ArgKind::Button, {}, true};
+constexpr ArgRule KIND{"KIND", ArgKind::Word}, NAME{"NAME", ArgKind::Word}, PATH{"FILE", ArgKind::Word};
+constexpr ArgRule PHASE{"PHASE", ArgKind::Choice, "began moved stationary ended cancelled canceled"};
+constexpr ArgRule TRUTH{"true/false", ArgKind::Choice, "true false"};
+constexpr ArgRule REACH{"online/offline", ArgKind::Choice, "online offline"};
+constexpr ArgRule ONOFF{"on/off", ArgKind::Choice, "on off"};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // the full build that hands every block over (with the frames in which they
 // start and link), and a frame drawn on the GL renderer off screen with the
 // whole blueprint as ghosts in view against the same blocks built.
+#include "OffscreenGl.h"
 #include "Engine/Input/Input.h"
 #include "Engine/Platform/Application.h"
 #include "Engine/Render/GlRenderer.h"
@@ -91,17 +92,8 @@ BENCHMARK(BM_FullBuild)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->
 
 // Arg 0: the yard as ghosts (placed, every course shown); 1: the same blocks built.
 void BM_FrameWithBlueprint(benchmark::State& state) {
-  Engine::Application::Settings s;
-  s.width = 1280;
-  s.height = 720;
-  s.offscreen = true;
-  s.audio = false;
-  s.vsync = false;
-  auto app = Engine::Application::Create(s);
-  if (!app) {
-    state.SkipWithError("no off-screen GL context");
-    return;
-  }
+  auto app = OpenOffscreenGl(state);
+  if (!app) return;
   World w;
   app->Attach(w.scene);
   w.construction->StartBuilding(w.yard());

@@ -1,5 +1,6 @@
 // Drawing N standing blocks off screen at 1280 x 720 on the GL renderer, with
 // the draw calls of a frame counted: they must not grow with N.
+#include "OffscreenGl.h"
 #include "Engine/Input/Input.h"
 #include "Engine/Platform/Application.h"
 #include "Engine/Render/GlRenderer.h"
@@ -16,17 +17,8 @@ using Engine::vec3;
 namespace {
 
 void BM_DrawBlocks(benchmark::State& state) {
-  Engine::Application::Settings s;
-  s.width = 1280;
-  s.height = 720;
-  s.offscreen = true;
-  s.audio = false;
-  s.vsync = false;
-  auto app = Engine::Application::Create(s);
-  if (!app) {
-    state.SkipWithError("no off-screen GL context");
-    return;
-  }
+  auto app = OpenOffscreenGl(state);
+  if (!app) return;
   Engine::Scene scene{Engine::StandardServices};
   app->Attach(scene);
   auto game = Quarrystead::Scenes::BuildGameScene(scene);

@@ -2,6 +2,7 @@
 // (GL, off screen, 1280 x 720, waiting for the GPU), a quiet frame, the first
 // frame after a large placement, one more placement, the support wave, and
 // many loose blocks, the last two beside bare Bullet doing the same work.
+#include "OffscreenGl.h"
 #include "Engine/Core/Random.h"
 #include "Engine/Input/Input.h"
 #include "Engine/Input/ScriptedInputSource.h"
@@ -86,17 +87,8 @@ std::size_t VisibleTriangles(const Cells& cells) {
 // The game scene with `cells` placed by the building manager, seen from above
 // one side so that the whole world is in view.
 void WorldDraw(benchmark::State& state, const Cells& cells, bool sky) {
-  Engine::Application::Settings s;
-  s.width = 1280;
-  s.height = 720;
-  s.offscreen = true;
-  s.audio = false;
-  s.vsync = false;
-  auto app = Engine::Application::Create(s);
-  if (!app) {
-    state.SkipWithError("no off-screen GL context");
-    return;
-  }
+  auto app = OpenOffscreenGl(state);
+  if (!app) return;
   Engine::Scene scene{Engine::StandardServices};
   app->Attach(scene);
   auto game = Quarrystead::Scenes::BuildGameScene(scene);
