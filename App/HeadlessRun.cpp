@@ -77,7 +77,6 @@ int RunHeadless(const HeadlessOptions& options) {
   Engine::Reachability::SetOverride(Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
   Scenes::GameSceneOptions sceneOptions;
   sceneOptions.phone = options.mobile;
-  sceneOptions.capturedMouse = options.capturedMouse;
   sceneOptions.ads = options.ads;
   sceneOptions.panels = options.panels;
   Scenes::GameScene game = Scenes::BuildGameScene(scene, sceneOptions);

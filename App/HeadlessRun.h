@@ -18,7 +18,6 @@ struct HeadlessOptions {
   bool mobile = false;     // the phone control scheme
   long botFrames = 0;      // more than 0: random play for that many frames instead
   std::uint32_t seed = 1;  // the bot's choices follow it
-  bool capturedMouse = false;  // the held-cursor look (see --mouse-look)
   Scenes::AdOptions ads;
   Scenes::PanelOptions panels;
 };

@@ -11,31 +11,6 @@
 
 namespace Quarrystead::App {
 
-namespace {
-
-// Holds the cursor for the captured look, and lets it go while the grid or the
-// pause menu is up: their entries are chosen with a visible cursor.
-class MouseCapture : public Engine::Component {
- public:
-  Engine::Application* app = nullptr;
-  Engine::Ref<Engine::GameObject> grid;
-  Engine::Ref<Engine::GameObject> pause;
-
- protected:
-  void Update() override {
-    const bool hold = !(grid && grid->activeInHierarchy()) && !(pause && pause->activeInHierarchy());
-    if (app == nullptr || hold == app->mouseCaptured() || (hold && refused_)) return;
-    // A system that cannot hold the cursor says so once; the look then turns
-    // with the free cursor's movement.
-    if (!app->SetMouseCaptured(hold) && hold) refused_ = true;
-  }
-
- private:
-  bool refused_ = false;
-};
-
-}  // namespace
-
 int RunWindow(const WindowOptions& options) {
   Engine::Application::Settings settings;
   settings.width = options.width;
@@ -53,7 +28,6 @@ int RunWindow(const WindowOptions& options) {
     ~DetachFirst() { app.Detach(); }
   } detachFirst{*app};
   Scenes::GameSceneOptions sceneOptions;
-  sceneOptions.capturedMouse = options.capturedMouse;
   sceneOptions.ads = options.ads;
   sceneOptions.panels = options.panels;
   Engine::Application* window = app.get();
@@ -64,12 +38,7 @@ int RunWindow(const WindowOptions& options) {
     return kExitBadData;
   }
   game.desktop.screenshots->capture = [window](const std::string& path) { return window->Screenshot(path); };
-  if (options.capturedMouse) {
-    auto hold = scene.CreateGameObject("MouseCapture")->AddComponent<MouseCapture>();
-    hold->app = window;
-    hold->grid = game.inventory.panel;
-    hold->pause = game.panels.pausePanel;
-  }
+  game.panels.cursor->hold = [window](bool on) { return window->SetMouseCaptured(on); };
   app->Run(options.frames);
   if (!options.screenshot.empty()) {
     if (!app->Screenshot(options.screenshot)) return 1;

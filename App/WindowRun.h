@@ -13,7 +13,6 @@ struct WindowOptions {
   bool mobile = false;
   int frames = -1;         // -1: until the window closes
   std::string screenshot;  // written after `frames` frames, then the game ends
-  bool capturedMouse = false;  // the held-cursor look instead of drag-to-look
   Scenes::AdOptions ads;
   Scenes::PanelOptions panels;
 };

@@ -45,10 +45,11 @@ int main(int argc, char** argv) {
                  "random play for SECONDS of game time (headless, seeded by --seed), the world's "
                  "invariants checked every frame")
       ->check(CLI::Range(0.0, 86400.0));
-  std::string mouseLook = "drag";
+  std::string mouseLook;
   app.add_option("--mouse-look", mouseLook,
-                 "drag: look while the left button is held (default); captured: the cursor is held "
-                 "and hidden, the mouse turns the view, clicks land at the crosshair")
+                 "drag: look while the left button is held (the default); captured: the cursor is held "
+                 "and hidden, the mouse turns the view, clicks land at the crosshair. Wins over the "
+                 "settings page's choice for this run")
       ->check(CLI::IsMember({"drag", "captured"}));
   std::string logLevel;
   app.add_option("--log-level", logLevel,
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
   headless.mobile = window.mobile;
   headless.seed = static_cast<std::uint32_t>(seed);
   headless.botFrames = std::lround(botSeconds * 60.0);
-  window.capturedMouse = headless.capturedMouse = mouseLook == "captured";
+  if (!mouseLook.empty()) window.panels.capturedMouse = headless.panels.capturedMouse = mouseLook == "captured";
   if (runHeadless || !headless.script.empty() || headless.botFrames > 0) {
     // Scenario and headless runs are read from standard error.
     Engine::Log::SetConsoleLevel(consoleLevel);

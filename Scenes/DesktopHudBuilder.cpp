@@ -43,7 +43,7 @@ const char* ControlsText(bool capturedMouse) {
                "F1 this page   F3 stats   F11 full screen   F12 screenshot   Esc pause menu   I grid   B build";
 }
 
-DesktopHudParts BuildDesktopHud(Engine::Scene& scene, const DesktopHudOptions& options) {
+DesktopHudParts BuildDesktopHud(Engine::Scene& scene) {
   DesktopHudParts parts;
   parts.canvas = HudCanvas(scene, "DesktopHud", 50);
   auto root = parts.canvas->rectTransform();
@@ -70,8 +70,7 @@ DesktopHudParts BuildDesktopHud(Engine::Scene& scene, const DesktopHudOptions& o
   // F1: the controls over the game.
   auto help = HudRect(scene, "ControlsHelp", root.Get(), vec2(0.5f), vec2(860, 150), vec2(0, 60));
   HudPicture(*help, {0.02f, 0.03f, 0.05f, 0.85f}, false);
-  PlainText(scene, "ControlsText", help.Get(), 18, Engine::TextAnchor::UpperLeft, vec2(22, 18))->text =
-      ControlsText(options.capturedMouse);
+  parts.controlsText = PlainText(scene, "ControlsText", help.Get(), 18, Engine::TextAnchor::UpperLeft, vec2(22, 18));
   help->gameObject().AddComponent<Engine::CloseOnKeys>();  // Escape
   help->gameObject().SetActive(false);
   parts.help = help->gameObject().Self();
@@ -79,14 +78,19 @@ DesktopHudParts BuildDesktopHud(Engine::Scene& scene, const DesktopHudOptions& o
   f1->key = Engine::KeyCode::F1;
   f1->target = parts.help;
 
-  // The captured look aims at the screen centre: a cross marks it at all times.
-  if (options.capturedMouse) {
-    auto cross = HudRect(scene, "AimCross", root.Get(), vec2(0.5f), vec2(22), vec2(0));
-    for (vec2 size : {vec2(22, 2), vec2(2, 22)})
-      HudPicture(*HudRect(scene, "AimBar", cross.Get(), vec2(0.5f), size, vec2(0)), {1, 1, 1, 0.9f}, false);
-    parts.crosshair = cross->gameObject().Self();
-  }
+  // The captured look aims at the screen centre: a cross marks it while that
+  // look is chosen.
+  auto cross = HudRect(scene, "AimCross", root.Get(), vec2(0.5f), vec2(22), vec2(0));
+  for (vec2 size : {vec2(22, 2), vec2(2, 22)})
+    HudPicture(*HudRect(scene, "AimBar", cross.Get(), vec2(0.5f), size, vec2(0)), {1, 1, 1, 0.9f}, false);
+  parts.crosshair = cross->gameObject().Self();
+  ShowMouseLook(parts, false);
   return parts;
+}
+
+void ShowMouseLook(const DesktopHudParts& parts, bool capturedMouse) {
+  if (parts.crosshair) parts.crosshair->SetActive(capturedMouse);
+  if (parts.controlsText) parts.controlsText->text = ControlsText(capturedMouse);
 }
 
 }  // namespace Quarrystead::Scenes

@@ -5,6 +5,7 @@
 
 #include "Engine/Core/Scene.h"
 #include "Engine/UI/Canvas.h"
+#include "Engine/UI/Text.h"
 #include "Scripts/UI/ScreenshotKey.h"
 #include "Scripts/UI/StatsOverlay.h"
 
@@ -15,17 +16,18 @@ struct DesktopHudParts {
   Engine::Ref<UI::StatsOverlay> overlay;        // on the overlay's panel, hidden until F3
   Engine::Ref<UI::ScreenshotKey> screenshots;   // its `capture` is the caller's to set
   Engine::Ref<Engine::GameObject> help;         // the controls page, hidden until F1
-  Engine::Ref<Engine::GameObject> crosshair;    // the captured look's aiming mark, or none
-};
-
-struct DesktopHudOptions {
-  // The mouse is held and hidden: the screen centre is where clicks land.
-  bool capturedMouse = false;
+  Engine::Ref<Engine::GameObject> crosshair;    // the captured look's aiming mark, hidden until then
+  Engine::Ref<Engine::Text> controlsText;       // the controls page's text
 };
 
 // The controls page's text (also for the README's sake: one place says it).
 const char* ControlsText(bool capturedMouse);
 
-DesktopHudParts BuildDesktopHud(Engine::Scene& scene, const DesktopHudOptions& options = {});
+DesktopHudParts BuildDesktopHud(Engine::Scene& scene);
+
+// Shows the parts of the chosen look: the crosshair and the controls that go
+// with the captured look (the mouse held and hidden, clicks at the screen
+// centre), or those of drag-to-look.
+void ShowMouseLook(const DesktopHudParts& parts, bool capturedMouse);
 
 }  // namespace Quarrystead::Scenes

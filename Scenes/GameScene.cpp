@@ -31,8 +31,7 @@ GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) 
   g.gun = BuildGun(scene, {g.player.camera, g.player.controller, g.player.controls->rectTransform()},
                    g.inventory,
                    {.shotSound = files.Sound("shot", 0.95f, 1.05f, 0.0f), .bullet = {.explosions = g.effects.explosions}});
-  g.desktop = BuildDesktopHud(scene, {.capturedMouse = options.capturedMouse});
-  g.player.controller->lookWithoutButton = options.capturedMouse;
+  g.desktop = BuildDesktopHud(scene);
   // The inventory's own start selects slot 0, the gun: the game starts with it in hand.
   g.blueprints = BuildBlueprints(
       scene,
@@ -51,6 +50,7 @@ GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) 
                           .building = [construction] { return construction && construction->isBuildingMode(); },
                           .controller = g.player.controller,
                           .camera = g.player.camera,
+                          .desktop = g.desktop,
                           .frameRate = g.desktop.overlay ? g.desktop.overlay->gameObject().Self() : nullptr},
                          options.panels);
   return g;

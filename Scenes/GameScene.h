@@ -55,9 +55,6 @@ struct GameSceneOptions {
   std::optional<bool> phone;
   // The player's own blueprints; empty reads none.
   std::string userBlueprints = BuildSystem::UserBlueprintFolder();
-  // The captured-mouse look: the view turns with every mouse movement and
-  // clicks land at the screen centre (the window holds and hides the cursor).
-  bool capturedMouse = false;
   AdOptions ads;
   PanelOptions panels;
 };

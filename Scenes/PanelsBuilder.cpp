@@ -78,16 +78,20 @@ void SettingRow(Engine::Scene& scene, RectTransform* page, int row, const std::s
 std::function<void(const UI::GameSettings&)> Applier(Engine::Scene& scene, const PanelHolder& holder,
                                                      const Ref<Engine::GameObject>& frameRate) {
   Ref<Controller::PlayerController> controller = holder.controller;
+  const DesktopHudParts desktop = holder.desktop;
   Ref<Engine::Camera> camera = holder.camera;
   // The controller's own look speeds are what a sensitivity of 1 means.
   const float mouse = controller ? controller->cameraSensitivityPC : 0.0f;
   const float touch = controller ? controller->cameraSensitivity : 0.0f;
   Engine::AudioMixer* mixer = &scene.audio();
-  return [controller, camera, mouse, touch, mixer, frameRate](const UI::GameSettings& s) {
+  return [controller, camera, mouse, touch, mixer, frameRate, desktop](const UI::GameSettings& s) {
     if (controller) {
       controller->cameraSensitivityPC = mouse * s.lookSensitivity;
       controller->cameraSensitivity = touch * s.lookSensitivity;
+      // The cursor hold follows the controller's look.
+      controller->lookWithoutButton = s.capturedMouse;
     }
+    ShowMouseLook(desktop, s.capturedMouse);
     if (camera) camera->fieldOfView = s.fieldOfView;
     mixer->SetMasterVolume(s.masterVolume);
     if (auto* app = Engine::Application::Current(); app && app->videoDriver() != "offscreen" &&
@@ -155,10 +159,10 @@ PanelParts BuildPanels(Engine::Scene& scene, const PanelHolder& holder, const Pa
   auto pause = HudRect(scene, "PausePanel", root.Get(), vec2(0.5f), vec2(0), vec2(0));
   pause->Set(vec2(0), vec2(1), vec2(0.5f), vec2(0));
   HudPicture(*pause, {0.02f, 0.03f, 0.05f, 0.6f});
-  auto box = HudRect(scene, "PauseMenu", pause.Get(), vec2(0.5f), vec2(760, 420), vec2(0));
+  auto box = HudRect(scene, "PauseMenu", pause.Get(), vec2(0.5f), vec2(760, 482), vec2(0));
   HudPicture(*box, {0.05f, 0.06f, 0.09f, 0.94f});
   MakeLabel(scene, "PauseTitle", box.Get(), vec2(0, 1), vec2(220, 50), vec2(24, -14), "Paused", 32);
-  auto page = HudRect(scene, "SettingsPanel", box.Get(), vec2(1, 1), vec2(500, 400), vec2(-10, -10));
+  auto page = HudRect(scene, "SettingsPanel", box.Get(), vec2(1, 1), vec2(500, 462), vec2(-10, -10));
   HudPicture(*page, {0.09f, 0.11f, 0.16f, 0.95f});
   MakeLabel(scene, "SettingsTitle", page.Get(), vec2(0, 1), vec2(300, 40), vec2(20, -14), "Settings", 26);
 
@@ -167,12 +171,14 @@ PanelParts BuildPanels(Engine::Scene& scene, const PanelHolder& holder, const Pa
   auto menu = page->gameObject().AddComponent<UI::SettingsMenu>();
   menu->path = options.settingsPath.empty() ? UI::DefaultSettingsPath() : options.settingsPath;
   menu->settings = UI::LoadGameSettings(menu->path);
+  menu->capturedMouseThisRun = options.capturedMouse;
   menu->apply = Applier(scene, holder, holder.frameRate);
-  SettingRow(scene, page.Get(), 0, "Sensitivity", "Mouse look", Setting::LookSensitivity, false, menu);
-  SettingRow(scene, page.Get(), 1, "FieldOfView", "Field of view", Setting::FieldOfView, false, menu);
-  SettingRow(scene, page.Get(), 2, "Volume", "Master volume", Setting::MasterVolume, false, menu);
-  SettingRow(scene, page.Get(), 3, "FullScreen", "Full screen", Setting::FullScreen, true, menu);
-  SettingRow(scene, page.Get(), 4, "FrameRate", "Show frame rate", Setting::ShowFrameRate, true, menu);
+  SettingRow(scene, page.Get(), 0, "Sensitivity", "Look sensitivity", Setting::LookSensitivity, false, menu);
+  SettingRow(scene, page.Get(), 1, "MouseLook", "Mouse look", Setting::MouseLook, true, menu);
+  SettingRow(scene, page.Get(), 2, "FieldOfView", "Field of view", Setting::FieldOfView, false, menu);
+  SettingRow(scene, page.Get(), 3, "Volume", "Master volume", Setting::MasterVolume, false, menu);
+  SettingRow(scene, page.Get(), 4, "FullScreen", "Full screen", Setting::FullScreen, true, menu);
+  SettingRow(scene, page.Get(), 5, "FrameRate", "Show frame rate", Setting::ShowFrameRate, true, menu);
   menu->Refresh();  // the saved settings take effect at once
   parts.settings = menu;
 
@@ -199,6 +205,11 @@ PanelParts BuildPanels(Engine::Scene& scene, const PanelHolder& holder, const Pa
     if (pageObject) pageObject->SetActive(false);
   });
   manager->panels.push_back(std::move(pausePanel));
+
+  // The captured look holds the cursor while none of these panels is up.
+  parts.cursor = canvas->gameObject().AddComponent<UI::CursorHold>();
+  parts.cursor->controller = holder.controller;
+  parts.cursor->panels = manager;
 
   // Top right, beside the build menu's button (the figures take the top left).
   parts.pauseButton = MakeButton(scene, "PauseButton", root.Get(), vec2(1, 1), vec2(56, 56), vec2(-170, -20), "II");

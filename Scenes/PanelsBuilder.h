@@ -7,12 +7,15 @@
 #include "Engine/Core/Scene.h"
 #include "Engine/Render/Camera.h"
 #include "Engine/UI/Button.h"
+#include "Scenes/DesktopHudBuilder.h"
 #include "Scenes/InventoryBuilder.h"
 #include "Scripts/Controller/PlayerController.h"
+#include "Scripts/UI/CursorHold.h"
 #include "Scripts/UI/PanelManager.h"
 #include "Scripts/UI/SettingsMenu.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace Quarrystead::Scenes {
@@ -23,6 +26,7 @@ struct PanelParts {
   Engine::Ref<Engine::GameObject> settingsPage;  // inside the pause panel
   Engine::Ref<Engine::Button> pauseButton;
   Engine::Ref<UI::SettingsMenu> settings;
+  Engine::Ref<UI::CursorHold> cursor;  // its `hold` is the window's to set
   Engine::Ref<Engine::GameObject> frameRate;  // what "show frame rate" shows (may be none)
 };
 
@@ -36,12 +40,16 @@ struct PanelHolder {
   // What the settings drive.
   Engine::Ref<Controller::PlayerController> controller;
   Engine::Ref<Engine::Camera> camera;
+  DesktopHudParts desktop;  // the crosshair and controls page of the chosen mouse look
   Engine::Ref<Engine::GameObject> frameRate;  // the frame-rate figures, shown while the setting is on
 };
 
 struct PanelOptions {
   std::string settingsPath;    // empty: the user's config folder
   std::function<void()> quit;  // the Quit button; none: it only logs
+  // The command line's mouse look (true: captured): wins over the saved choice
+  // for this run, and is not saved; empty: the saved choice.
+  std::optional<bool> capturedMouse;
 };
 
 PanelParts BuildPanels(Engine::Scene& scene, const PanelHolder& holder, const PanelOptions& options = {});

@@ -24,6 +24,7 @@ constexpr const char* kFieldOfView = "fieldOfView";
 constexpr const char* kVolume = "masterVolume";
 constexpr const char* kFullScreen = "fullScreen";
 constexpr const char* kFrameRate = "showFrameRate";
+constexpr const char* kMouseLook = "mouseLook";
 
 // The line (from 1) of a byte offset, or of the first mention of a key.
 int LineOf(const std::string& text, std::size_t offset) {
@@ -58,6 +59,17 @@ Problem Flag(const nlohmann::json& doc, const std::string& text, const char* key
   return {};
 }
 
+// Reads a key that names one of two choices: `whenFalse` or `whenTrue`.
+Problem Choice(const nlohmann::json& doc, const std::string& text, const char* key, const char* whenFalse,
+               const char* whenTrue, bool& into) {
+  if (!doc.contains(key)) return {};
+  const auto& v = doc[key];
+  if (!v.is_string() || (v != whenFalse && v != whenTrue))
+    return {LineOfKey(text, key), fmt::format("\"{}\" should be \"{}\" or \"{}\"", key, whenFalse, whenTrue)};
+  into = v == whenTrue;
+  return {};
+}
+
 }  // namespace
 
 GameSettings LoadGameSettings(const std::string& path) {
@@ -83,7 +95,8 @@ GameSettings LoadGameSettings(const std::string& path) {
   for (const Problem& p : {Number(doc, text, kSensitivity, kLookSensitivityRange, s.lookSensitivity),
                            Number(doc, text, kFieldOfView, kFieldOfViewRange, s.fieldOfView),
                            Number(doc, text, kVolume, kMasterVolumeRange, s.masterVolume),
-                           Flag(doc, text, kFullScreen, s.fullScreen), Flag(doc, text, kFrameRate, s.showFrameRate)})
+                           Flag(doc, text, kFullScreen, s.fullScreen), Flag(doc, text, kFrameRate, s.showFrameRate),
+                           Choice(doc, text, kMouseLook, "drag", "captured", s.capturedMouse)})
     if (!p.why.empty()) return fail(p.line, p.why);
   return s;
 }
@@ -91,7 +104,7 @@ GameSettings LoadGameSettings(const std::string& path) {
 bool SaveGameSettings(const std::string& path, const GameSettings& s) {
   const nlohmann::ordered_json doc = {{kSensitivity, s.lookSensitivity}, {kFieldOfView, s.fieldOfView},
                                       {kVolume, s.masterVolume},         {kFullScreen, s.fullScreen},
-                                      {kFrameRate, s.showFrameRate}};
+                                      {kFrameRate, s.showFrameRate},     {kMouseLook, s.capturedMouse ? "captured" : "drag"}};
   std::error_code ec;
   const fs::path target(path);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);

@@ -1,6 +1,6 @@
 // The player's settings, kept between runs in a JSON file in the user's config
-// folder: mouse look sensitivity, field of view, master volume, full screen and
-// the frame-rate display. Read at start; a damaged file gives one warning
+// folder: look sensitivity, the mouse look (drag or captured), field of view,
+// master volume, full screen and the frame-rate display. Read at start; a damaged file gives one warning
 // (naming the file and line) and the defaults.
 #pragma once
 
@@ -14,6 +14,8 @@ struct GameSettings {
   float masterVolume = 1.0f;     // 0..1
   bool fullScreen = false;
   bool showFrameRate = false;
+  // The held-cursor look ("captured" in the file) instead of drag-to-look ("drag").
+  bool capturedMouse = false;
 
   bool operator==(const GameSettings&) const = default;
 };
