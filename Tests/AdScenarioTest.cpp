@@ -178,3 +178,26 @@ TEST_F(AdRun, AServerThatHangsOrFailsLeavesEveryFrameOnTimeAndTheDefaults) {
     if (mode == ConfigServerMode::ServerError) EXPECT_TRUE(Logged("[info] Fetch failed for unknown reason"));
   }
 }
+
+// The saved mouse look is the run's unless `--mouse-look` says otherwise, and
+// that word is for its run only: another change saved keeps the file's choice.
+TEST_F(AdRun, TheSavedMouseLookIsUsedAndTheCommandLineWinsForItsRunOnly) {
+  fs::create_directories(dir / "config" / "quarrystead");
+  std::ofstream(dir / "config" / "quarrystead" / "settings.json") << R"({"mouseLook": "captured"})";
+  const std::string script =
+      "frames 2\n"
+      "dump DIR/start.json\n"
+      "key Escape\n"
+      "frames 2\n"
+      "click SettingsButton\n"
+      "click VolumeDownButton\n"
+      "frames 2\n";
+  ASSERT_EQ(Play(script, ""), 0) << log;
+  EXPECT_EQ(Dump("start.json")["player"]["mouseLook"], "captured");
+  ASSERT_EQ(Play(script, "--mouse-look drag"), 0) << log;
+  EXPECT_EQ(Dump("start.json")["player"]["mouseLook"], "drag");
+  std::ifstream saved(dir / "config" / "quarrystead" / "settings.json");
+  const auto settings = nlohmann::json::parse(saved, nullptr, false);
+  EXPECT_EQ(settings["mouseLook"], "captured");
+  EXPECT_NEAR(settings["masterVolume"].get<double>(), 0.8, 1e-5);
+}

@@ -23,10 +23,10 @@
 namespace {
 
 struct GameWorld {
-  explicit GameWorld(int width = 1280, int height = 720, bool phone = false) {
+  explicit GameWorld(int width = 1280, int height = 720, bool phone = false,
+                     Quarrystead::Scenes::GameSceneOptions options = {}) {
     input.SetSource(script);
     input.SetScreenSize(width, height);
-    Quarrystead::Scenes::GameSceneOptions options;
     options.phone = phone;
     game = Quarrystead::Scenes::BuildGameScene(scene, options);
   }
@@ -238,5 +238,57 @@ TEST(GameScene, DesktopKeysShowTheOverlayAndTheControlsAndTakeScreenshots) {
   key(Engine::KeyCode::F12);
   EXPECT_EQ(hud.screenshots->message->text, "Screenshot not saved");
   EXPECT_EQ(log.Texts(Engine::LogLevel::Warning).size(), 1u);
+  std::filesystem::remove_all(dir);
+}
+
+// The settings page's mouse look: choosing captured turns the view with every
+// mouse movement, shows the crosshair and holds the cursor once the pause menu
+// is closed (never while it is up); choosing drag again gives all that back.
+TEST(GameScene, TheMouseLookRowSwitchesTheLookTheCrosshairAndTheHeldCursor) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quarry-scene-mouselook";
+  std::filesystem::remove_all(dir);
+  Quarrystead::Scenes::GameSceneOptions options;
+  options.panels.settingsPath = (dir / "settings.json").string();
+  GameWorld w(1280, 720, false, options);
+  ASSERT_TRUE(w.game.error.empty());
+  auto& cursor = *w.game.panels.cursor;
+  std::vector<bool> holds;  // what the window was asked
+  cursor.hold = [&holds](bool on) {
+    holds.push_back(on);
+    return on;
+  };
+  auto& controller = *w.game.player.controller;
+  auto click = [&](const std::string& name) {
+    auto object = w.scene.Find(name);
+    ASSERT_TRUE(object) << name;
+    const Engine::vec2 centre = object->GetComponent<Engine::RectTransform>()->screenRect().center();
+    w.script->PressFinger(w.script->frame(), 0, centre);
+    w.script->ReleaseFinger(w.script->frame() + 1, 0, centre);
+    w.scene.Step(3);
+  };
+  // Whether a mouse movement with no button down turns the view.
+  auto turnsFreely = [&] {
+    const float before = controller.transform().eulerAngles().y;
+    w.script->MoveMouseBy(w.script->frame(), {40, 0});
+    w.scene.Step(2);
+    return std::abs(controller.transform().eulerAngles().y - before) > 1.0f;
+  };
+  w.scene.Step(2);
+  EXPECT_FALSE(turnsFreely());
+  EXPECT_FALSE(w.game.desktop.crosshair->activeSelf());
+  for (const bool captured : {true, false}) {
+    SCOPED_TRACE(captured ? "captured" : "drag");
+    click("PauseButton");
+    click("SettingsButton");
+    click("MouseLookButton");
+    EXPECT_EQ(controller.lookWithoutButton, captured);
+    EXPECT_EQ(w.game.desktop.crosshair->activeSelf(), captured);
+    EXPECT_FALSE(cursor.held()) << "the pause menu is chosen with a free cursor";
+    click("ResumeButton");
+    EXPECT_EQ(cursor.held(), captured);
+    EXPECT_EQ(turnsFreely(), captured);
+    EXPECT_NE(w.game.desktop.controlsText->text.find(captured ? "crosshair" : "drag"), std::string::npos);
+  }
+  EXPECT_EQ(holds, (std::vector<bool>{true, false}));
   std::filesystem::remove_all(dir);
 }

@@ -41,11 +41,11 @@ TEST_F(SettingsFile, TheFileLivesInTheUsersConfigFolder) {
 TEST_F(SettingsFile, SavedSettingsReadBackAndAMissingFileGivesTheDefaultsQuietly) {
   Engine::LogCapture log;
   EXPECT_EQ(LoadGameSettings(path), GameSettings{});
-  const GameSettings s{2.5f, 90.0f, 0.3f, true, true};
+  const GameSettings s{2.5f, 90.0f, 0.3f, true, true, true};
   ASSERT_TRUE(SaveGameSettings(path, s));
   EXPECT_EQ(LoadGameSettings(path), s);
   EXPECT_TRUE(log.Lines().empty());
-  Write(R"({"fieldOfView": 80})");  // what a file leaves out keeps its default
+  Write(R"({"fieldOfView": 80})");  // what a file leaves out keeps its default (drag look too)
   GameSettings partial;
   partial.fieldOfView = 80.0f;
   EXPECT_EQ(LoadGameSettings(path), partial);
@@ -62,6 +62,8 @@ TEST_F(SettingsFile, ADamagedFileWarnsOnceWithItsLineAndGivesTheDefaults) {
       {"{\n\"masterVolume\": 0.5,\n\"fieldOfView\": 500\n}", 3},
       {"{\n\"mouseLookSensitivity\": -1\n}", 2},
       {"{\"fullScreen\": \"yes\"}", 1},
+      {"{\n\"mouseLookSensitivity\": 2,\n\"mouseLook\": \"Captured\"\n}", 3},
+      {"{\"fieldOfView\": 80, \"mouseLook\": true}", 1},
       {"", 1},
   };
   for (const Case& c : cases) {
@@ -97,4 +99,29 @@ TEST_F(SettingsFile, TheMenuStepsWithinRangesSavesAndApplies) {
   EXPECT_EQ(LoadGameSettings(path), applied);
   EXPECT_EQ(menu->ValueText(Setting::MasterVolume), "70%");
   EXPECT_EQ(menu->ValueText(Setting::ShowFrameRate), "On");
+}
+
+// `--mouse-look` wins over the saved choice for its run: shown and applied, but
+// saving another change keeps the file's choice; the page's own choice is saved.
+TEST_F(SettingsFile, TheRunsOwnMouseLookIsAppliedButOnlyThePagesChoiceIsSaved) {
+  Write(R"({"mouseLook": "captured"})");
+  Engine::Scene scene;
+  auto menu = scene.CreateGameObject("Settings")->AddComponent<SettingsMenu>();
+  menu->path = path;
+  menu->settings = LoadGameSettings(path);
+  menu->capturedMouseThisRun = false;
+  bool captured = true;
+  menu->apply = [&](const GameSettings& s) { captured = s.capturedMouse; };
+  menu->Refresh();
+  EXPECT_FALSE(captured);
+  EXPECT_EQ(menu->ValueText(Setting::MouseLook), "Drag");
+  menu->Change(Setting::MasterVolume, -1);
+  EXPECT_FALSE(captured);
+  EXPECT_TRUE(LoadGameSettings(path).capturedMouse) << "the run's choice is not saved";
+  for (const bool expected : {true, false}) {
+    menu->Change(Setting::MouseLook);
+    EXPECT_EQ(captured, expected);
+    EXPECT_EQ(menu->ValueText(Setting::MouseLook), expected ? "Captured" : "Drag");
+    EXPECT_EQ(LoadGameSettings(path).capturedMouse, expected);
+  }
 }
