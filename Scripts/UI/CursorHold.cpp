@@ -4,7 +4,8 @@
 namespace Quarrystead::UI {
 
 bool CursorHold::wanted() const {
-  if (!controller || !controller->lookWithoutButton) return false;
+  // The phone scheme looks with a finger: its cursor stays a finger.
+  if (!controller || !controller->lookWithoutButton || controller->isMobile) return false;
   if (panels)
     for (const Panel& p : panels->panels)
       if (p.panelObject && p.panelObject->activeInHierarchy()) return false;
