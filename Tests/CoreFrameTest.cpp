@@ -252,3 +252,32 @@ TEST_F(CoreTest, PausedUpdatesStopUntilResumedAndThenRunAfterTheOthers) {
   const std::vector<std::string> order(trace.begin(), trace.begin() + 2);
   EXPECT_EQ(order, (std::vector<std::string>{"q.Update", "p.Update"}));
 }
+
+// Once a class is known to have no Update or LateUpdate its components are no
+// longer listed, switched on or off: a subclass that has them, or a class that
+// has them and starts switched off, must still be called.
+TEST_F(CoreTest, ClassesWithoutUpdatesDropOutButTheirSubclassesAndSwitchedOffOthersStillRun) {
+  struct Quiet : Component {};
+  struct Loud : Quiet {
+    void Update() override { Trace("loud.Update"); }
+    void LateUpdate() override { Trace("loud.LateUpdate"); }
+  };
+  scene.CreateGameObject("a")->AddComponent<Quiet>();
+  scene.Step(2);  // Quiet's empty hooks have run
+  auto offQuiet = scene.CreateGameObject("b")->AddComponent<Quiet>();
+  offQuiet->SetEnabled(false);
+  auto loud = scene.CreateGameObject("c")->AddComponent<Loud>();
+  loud->SetEnabled(false);
+  auto late = scene.CreateGameObject("d")->AddComponent<Recorder>();
+  late->id = "rec";
+  late->gameObject().SetActive(false);
+  trace.clear();
+  scene.Step(3);
+  EXPECT_TRUE(trace.empty());
+  offQuiet->SetEnabled(true);
+  loud->SetEnabled(true);
+  late->gameObject().SetActive(true);
+  scene.Step(1);
+  EXPECT_EQ(trace, (std::vector<std::string>{"rec.OnEnable", "rec.Start", "loud.Update", "rec.Update",
+                                             "loud.LateUpdate", "rec.LateUpdate"}));
+}

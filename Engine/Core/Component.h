@@ -49,9 +49,10 @@ class Component : public Referable {
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void Start() {}
-  // The default hooks tell the scene they are empty, so it stops calling them.
-  virtual void Update() { hasNoUpdate_ = true; }
-  virtual void LateUpdate() { hasNoLateUpdate_ = true; }
+  // The default hooks tell the scene they are empty, so it stops calling them
+  // (and, for the rest of the class, never lists them).
+  virtual void Update() { hasNoUpdate_ = emptyUpdate_ = true; }
+  virtual void LateUpdate() { hasNoLateUpdate_ = emptyLateUpdate_ = true; }
   virtual void OnDestroy() {}
   virtual void OnCollisionEnter(const Collision&) {}
   virtual void OnApplicationFocus(bool hasFocus) {}
@@ -81,6 +82,8 @@ class Component : public Referable {
   bool hasNoUpdate_ = false;
   bool inUpdateList_ = true;  // in the scene's list of components to update
   bool hasNoLateUpdate_ = false;
+  bool emptyUpdate_ = false;      // the default Update ran (its class has none)
+  bool emptyLateUpdate_ = false;  // likewise LateUpdate
 };
 
 }  // namespace Engine

@@ -173,8 +173,16 @@ void Scene::LoadScene(std::function<void(Scene&)> build) { pendingLoad_ = std::m
 
 void Scene::Register(Component& c) {
   components_.push_back(&c);
-  updaters_.push_back(&c);
-  lateUpdaters_.push_back(&c);
+  if (HookIsEmpty(c, false)) {
+    c.hasNoUpdate_ = true;
+    c.inUpdateList_ = false;
+  } else {
+    updaters_.push_back(&c);
+  }
+  if (HookIsEmpty(c, true))
+    c.hasNoLateUpdate_ = true;
+  else
+    lateUpdaters_.push_back(&c);
   if (IsBuilding())
     deferredWake_.push_back(&c);
   else
@@ -309,18 +317,33 @@ void Scene::RunPendingStarts() {
   pendingStarts_.erase(pendingStarts_.begin(), pendingStarts_.begin() + n);
 }
 
+bool Scene::HookIsEmpty(const Component& c, bool late) const {
+  const auto& classes = emptyHooks_[late ? 1 : 0];
+  return !classes.empty() && classes.count(&typeid(c)) != 0;
+}
+
 void Scene::RunUpdates(bool late) {
   std::vector<Component*>& list = late ? lateUpdaters_ : updaters_;
+  auto& emptyClasses = emptyHooks_[late ? 1 : 0];
   const std::size_t n = list.size();
   bool emptyHooks = false;
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = list[i];
-    if (!c->started_ || !c->enabled_ || c->destroyed_ || !c->gameObject_->activeInHierarchy_)
+    if (c->destroyed_) continue;
+    if (!c->started_ || !c->enabled_ || !c->gameObject_->activeInHierarchy_) {
+      // One switched off (or not started) of a class with no such hook would
+      // stay listed until it runs; it has nothing to run.
+      if (HookIsEmpty(*c, late)) {
+        (late ? c->hasNoLateUpdate_ : c->hasNoUpdate_) = true;
+        emptyHooks = true;
+      }
       continue;
+    }
     if (late)
       c->LateUpdate();
     else
       c->Update();
+    if (late ? c->emptyLateUpdate_ : c->emptyUpdate_) emptyClasses.insert(&typeid(*c));
     emptyHooks |= late ? c->hasNoLateUpdate_ : c->hasNoUpdate_;
   }
   if (emptyHooks) {

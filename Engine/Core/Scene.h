@@ -16,7 +16,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Engine {
@@ -133,6 +135,7 @@ class Scene {
   }
   void RunPendingStarts();
   void RunUpdates(bool late);
+  bool HookIsEmpty(const Component& c, bool late) const;
   void RunTimedDestroys();
   void RunDestroyQueue();
   void Wake(Component& c);
@@ -165,6 +168,9 @@ class Scene {
   // Components whose Update / LateUpdate may do something (empty ones drop out).
   std::vector<Component*> updaters_;
   std::vector<Component*> lateUpdaters_;
+  // Classes whose Update / LateUpdate is known to be the empty default: their
+  // components are not listed, even while switched off.
+  std::unordered_set<const std::type_info*> emptyHooks_[2];
   std::vector<Component*> pendingStarts_;
   std::vector<Component*> deferredWake_;
   std::vector<GameObject*> destroyQueue_;
