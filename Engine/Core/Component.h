@@ -70,20 +70,22 @@ class Component : public Referable {
   void ResumeUpdates();
 
  private:
+  // One bit each and placed ahead of the pointer, so the flags share the word
+  // left over after the handle record: every component is 16 bytes smaller.
+  bool enabled_ : 1 = true;
+  bool awoken_ : 1 = false;
+  bool enableCalled_ : 1 = false;  // OnEnable ran and OnDisable has not
+  bool started_ : 1 = false;
+  bool startQueued_ : 1 = false;
+  bool destroyed_ : 1 = false;
+  bool destroyQueued_ : 1 = false;
+  bool listensToTransform_ : 1 = false;
+  bool hasNoUpdate_ : 1 = false;
+  bool inUpdateList_ : 1 = true;  // in the scene's list of components to update
+  bool hasNoLateUpdate_ : 1 = false;
+  bool emptyUpdate_ : 1 = false;      // the default Update ran (its class has none)
+  bool emptyLateUpdate_ : 1 = false;  // likewise LateUpdate
   GameObject* gameObject_ = nullptr;
-  bool enabled_ = true;
-  bool awoken_ = false;
-  bool enableCalled_ = false;  // OnEnable ran and OnDisable has not
-  bool started_ = false;
-  bool startQueued_ = false;
-  bool destroyed_ = false;
-  bool destroyQueued_ = false;
-  bool listensToTransform_ = false;
-  bool hasNoUpdate_ = false;
-  bool inUpdateList_ = true;  // in the scene's list of components to update
-  bool hasNoLateUpdate_ = false;
-  bool emptyUpdate_ = false;      // the default Update ran (its class has none)
-  bool emptyLateUpdate_ = false;  // likewise LateUpdate
 };
 
 }  // namespace Engine

@@ -4,19 +4,36 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Scene.h"
 
+#include <mutex>
+#include <unordered_set>
+
 namespace Engine {
 
+const std::string* InternTag(const std::string& tag) {
+  static std::mutex lock;
+  static auto* tags = new std::unordered_set<std::string>;  // outlives every object
+  std::lock_guard<std::mutex> guard(lock);
+  return &*tags->insert(tag).first;
+}
+
+namespace {
+const std::string* Untagged() {
+  static const std::string* untagged = InternTag("Untagged");
+  return untagged;
+}
+}  // namespace
+
 GameObject::GameObject(Scene& scene, std::string name)
-    : scene_(&scene), name_(std::move(name)), transform_(*this) {}
+    : scene_(&scene), name_(std::move(name)), tag_(Untagged()), transform_(*this) {}
 
 GameObject::~GameObject() = default;
 
 bool GameObject::IsRemoved(const Component& c) { return c.destroyed_; }
 
 void GameObject::SetTag(const std::string& tag) {
-  if (tag == tag_) return;
-  std::string old = std::move(tag_);
-  tag_ = tag;
+  if (tag == *tag_) return;
+  const std::string& old = *tag_;
+  tag_ = InternTag(tag);
   if (!destroyed_) scene_->TagChanged(*this, old);
 }
 

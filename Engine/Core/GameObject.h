@@ -14,6 +14,10 @@ namespace Engine {
 class Component;
 class Scene;
 
+// The one stored copy of a tag, kept for the rest of the run (tags are a small
+// fixed set in practice; every object holds a pointer rather than a copy).
+const std::string* InternTag(const std::string& tag);
+
 class GameObject : public Referable {
  public:
   GameObject(Scene& scene, std::string name);
@@ -27,9 +31,9 @@ class GameObject : public Referable {
 
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
-  const std::string& tag() const { return tag_; }
+  const std::string& tag() const { return *tag_; }
   void SetTag(const std::string& tag);
-  bool CompareTag(const std::string& tag) const { return tag_ == tag; }
+  bool CompareTag(const std::string& tag) const { return *tag_ == tag; }
   int layer() const { return layer_; }
   void SetLayer(int layer);
 
@@ -73,17 +77,19 @@ class GameObject : public Referable {
   template <class T>
   Ref<T> RefTo(Component* c) const;
 
-  Scene* scene_;
-  std::string name_;
-  std::string tag_ = "Untagged";
-  int layer_ = 0;
+  // Flags and counts first: they fill the word the handle record leaves over.
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyed_ = false;
   bool destroyQueued_ = false;
   bool survivesSceneChange_ = false;
+  int layer_ = 0;
   unsigned activationEpoch_ = 0;
   int transformListeners_ = 0;
+  Scene* scene_;
+  std::string name_;
+  // Tags are few and shared by many objects: each is held once (see InternTag).
+  const std::string* tag_;
   std::size_t sceneIndex_ = 0;
   std::size_t tagIndex_ = 0;
   Transform transform_;

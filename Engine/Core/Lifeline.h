@@ -24,7 +24,9 @@ class Lifeline {
  private:
   friend class Referable;
   // Out of line: inlined into every handle's destructor, a plain delete makes
-  // the compiler warn of a use after free it cannot rule out.
+  // the compiler warn of a use after free it cannot rule out. Lifelines come
+  // from slabs (see Ref.cpp), not one heap chunk each.
+  static Lifeline* Make(bool alive);
   static void Free(Lifeline* l);
   explicit Lifeline(bool alive) : alive_(alive) {}
   ~Lifeline() = default;
@@ -40,7 +42,7 @@ class Referable {
 
   // The target's lifeline, made on first use (objects nobody names pay nothing).
   Lifeline* lifeline() const {
-    if (life_ == nullptr) life_ = new Lifeline(!ended_);
+    if (life_ == nullptr) life_ = Lifeline::Make(!ended_);
     return life_;
   }
 

@@ -4,6 +4,7 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Core/VectorSlack.h"
 
 #include <algorithm>
 
@@ -112,6 +113,7 @@ void RoutineScheduler::Collect() {
     if (gone(s)) dead.push_back(s);
   if (dead.empty()) return;
   routines_.erase(std::remove_if(routines_.begin(), routines_.end(), gone), routines_.end());
+  ReleaseSlack(routines_);
   // Frames are destroyed only after the list is consistent: a frame's locals may
   // hold references whose release reaches back here.
   for (auto& s : dead) {

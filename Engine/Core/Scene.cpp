@@ -5,6 +5,7 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Core/VectorSlack.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -55,7 +56,7 @@ Ref<GameObject> Scene::NewObject(const std::string& name) {
   GameObject* o = owned.get();
   o->sceneIndex_ = objects_.size();
   objects_.push_back(std::move(owned));
-  auto& list = byTag_[o->tag_];
+  auto& list = byTag_[*o->tag_];
   o->tagIndex_ = list.size();
   list.push_back(o);
   return o->Self();
@@ -155,7 +156,7 @@ void Scene::RemoveFromTagList(GameObject& o, const std::string& tag) {
 void Scene::TagChanged(GameObject& o, const std::string& oldTag) {
   ++tagVersion_;
   RemoveFromTagList(o, oldTag);
-  auto& to = byTag_[o.tag_];
+  auto& to = byTag_[*o.tag_];
   o.tagIndex_ = to.size();
   to.push_back(&o);
 }
@@ -315,6 +316,7 @@ void Scene::RunPendingStarts() {
     c->Start();
   }
   pendingStarts_.erase(pendingStarts_.begin(), pendingStarts_.begin() + n);
+  ReleaseSlack(pendingStarts_);
 }
 
 bool Scene::HookIsEmpty(const Component& c, bool late) const {
@@ -353,6 +355,7 @@ void Scene::RunUpdates(bool late) {
       return c->hasNoUpdate_;
     };
     list.erase(std::remove_if(list.begin(), list.end(), empty), list.end());
+    ReleaseSlack(list);
   }
 }
 
@@ -384,6 +387,8 @@ void Scene::RunDestroyQueue() {
       if (!c->gameObject_->destroyed_) trimmed_.push_back(c->gameObject_);
     componentDestroyQueue_.clear();
   }
+  ReleaseSlack(destroyQueue_);
+  ReleaseSlack(componentDestroyQueue_);
   CollectDestroyed();
 }
 
@@ -416,7 +421,7 @@ void Scene::DestroyNow(GameObject& o, bool root) {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), &o.transform_), siblings.end());
     o.transform_.parent_ = nullptr;
   }
-  RemoveFromTagList(o, o.tag_);
+  RemoveFromTagList(o, *o.tag_);
   Release(o);
 }
 
@@ -439,9 +444,14 @@ void Scene::CollectDestroyed() {
     auto gone = [](Component* c) { return c == nullptr || c->destroyed_; };
     components_.erase(std::remove_if(components_.begin(), components_.end(), gone),
                       components_.end());
-    for (auto* list : {&pendingStarts_, &updaters_, &lateUpdaters_})
+    ReleaseSlack(components_);
+    for (auto* list : {&pendingStarts_, &updaters_, &lateUpdaters_}) {
       list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
+      ReleaseSlack(*list);
+    }
     componentsDirty_ = false;
+    ReleaseSlack(objects_);
+    for (auto& [tag, list] : byTag_) ReleaseSlack(list);
   }
   // Nothing lists them any more: free them (handles only test false).
   FreeDestroyedComponents();
