@@ -10,6 +10,14 @@ if(NOT code EQUAL 0)
 endif()
 set(game "${prefix}/bin/quarrystead")
 set(ENV{SDL_AUDIODRIVER} dummy)
+# A home of its own: the player's settings and folders are not the test's.
+foreach(pair "HOME=home" "XDG_CONFIG_HOME=home/.config" "XDG_DATA_HOME=home/.local/share"
+        "XDG_STATE_HOME=home/.local/state" "XDG_PICTURES_DIR=home/Pictures")
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 variable)
+  list(GET pair 1 folder)
+  set(ENV{${variable}} "${prefix}/${folder}")
+endforeach()
 execute_process(COMMAND "${game}" --headless --frames 2 WORKING_DIRECTORY "${prefix}/.."
                 RESULT_VARIABLE code ERROR_VARIABLE log)
 if(NOT code EQUAL 0)
