@@ -58,7 +58,7 @@ json World(const ScenarioContext& ctx) {
                      {"yaw", p->transform().eulerAngles().y},
                      {"pitch", p->pitch()},
                      {"flyMode", p->isFlying()},
-                     {"mouseLook", p->lookWithoutButton ? "captured" : "drag"},
+                     {"mouseLook", ctx.game.panels.cursor && ctx.game.panels.cursor->captured ? "captured" : "drag"},
                      {"grounded", p->grounded()},
                      {"verticalVelocity", p->currentVerticalVelocity()}};
   }

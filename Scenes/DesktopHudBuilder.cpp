@@ -79,17 +79,17 @@ DesktopHudParts BuildDesktopHud(Engine::Scene& scene) {
   f1->target = parts.help;
 
   // The captured look aims at the screen centre: a cross marks it while that
-  // look is chosen.
+  // look is in force (the cursor hold shows it).
   auto cross = HudRect(scene, "AimCross", root.Get(), vec2(0.5f), vec2(22), vec2(0));
   for (vec2 size : {vec2(22, 2), vec2(2, 22)})
     HudPicture(*HudRect(scene, "AimBar", cross.Get(), vec2(0.5f), size, vec2(0)), {1, 1, 1, 0.9f}, false);
+  cross->gameObject().SetActive(false);
   parts.crosshair = cross->gameObject().Self();
   ShowMouseLook(parts, false);
   return parts;
 }
 
 void ShowMouseLook(const DesktopHudParts& parts, bool capturedMouse) {
-  if (parts.crosshair) parts.crosshair->SetActive(capturedMouse);
   if (parts.controlsText) parts.controlsText->text = ControlsText(capturedMouse);
 }
 

@@ -16,7 +16,7 @@ struct DesktopHudParts {
   Engine::Ref<UI::StatsOverlay> overlay;        // on the overlay's panel, hidden until F3
   Engine::Ref<UI::ScreenshotKey> screenshots;   // its `capture` is the caller's to set
   Engine::Ref<Engine::GameObject> help;         // the controls page, hidden until F1
-  Engine::Ref<Engine::GameObject> crosshair;    // the captured look's aiming mark, hidden until then
+  Engine::Ref<Engine::GameObject> crosshair;    // the captured look's aiming mark, hidden until it is in force
   Engine::Ref<Engine::Text> controlsText;       // the controls page's text
 };
 
@@ -25,9 +25,10 @@ const char* ControlsText(bool capturedMouse);
 
 DesktopHudParts BuildDesktopHud(Engine::Scene& scene);
 
-// Shows the parts of the chosen look: the crosshair and the controls that go
-// with the captured look (the mouse held and hidden, clicks at the screen
-// centre), or those of drag-to-look.
+// Writes the controls of the chosen look on the controls page: those of the
+// captured look (the mouse held and hidden, clicks at the crosshair), or those
+// of drag-to-look. The crosshair itself shows while the cursor hold has the
+// captured look in force.
 void ShowMouseLook(const DesktopHudParts& parts, bool capturedMouse);
 
 }  // namespace Quarrystead::Scenes

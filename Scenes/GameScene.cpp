@@ -51,6 +51,8 @@ GameScene BuildGameScene(Engine::Scene& scene, const GameSceneOptions& options) 
                           .controller = g.player.controller,
                           .camera = g.player.camera,
                           .desktop = g.desktop,
+                          .phone = g.player.phone,
+                          .gameControls = g.blueprints.gameMode,
                           .frameRate = g.desktop.overlay ? g.desktop.overlay->gameObject().Self() : nullptr},
                          options.panels);
   return g;

@@ -76,22 +76,25 @@ void SettingRow(Engine::Scene& scene, RectTransform* page, int row, const std::s
 
 // What the settings change in the running game.
 std::function<void(const UI::GameSettings&)> Applier(Engine::Scene& scene, const PanelHolder& holder,
-                                                     const Ref<Engine::GameObject>& frameRate) {
+                                                     const Ref<Engine::GameObject>& frameRate,
+                                                     const Ref<UI::CursorHold>& cursor) {
   Ref<Controller::PlayerController> controller = holder.controller;
+  const bool phone = holder.phone;
   const DesktopHudParts desktop = holder.desktop;
   Ref<Engine::Camera> camera = holder.camera;
   // The controller's own look speeds are what a sensitivity of 1 means.
   const float mouse = controller ? controller->cameraSensitivityPC : 0.0f;
   const float touch = controller ? controller->cameraSensitivity : 0.0f;
   Engine::AudioMixer* mixer = &scene.audio();
-  return [controller, camera, mouse, touch, mixer, frameRate, desktop](const UI::GameSettings& s) {
+  return [controller, camera, mouse, touch, mixer, frameRate, desktop, cursor, phone](const UI::GameSettings& s) {
     if (controller) {
       controller->cameraSensitivityPC = mouse * s.lookSensitivity;
       controller->cameraSensitivity = touch * s.lookSensitivity;
-      // The cursor hold follows the controller's look.
-      controller->lookWithoutButton = s.capturedMouse;
     }
-    ShowMouseLook(desktop, s.capturedMouse);
+    // The choice is kept for the desktop; the phone scheme looks by drags.
+    const bool captured = s.capturedMouse && !phone;
+    if (cursor) cursor->captured = captured;
+    ShowMouseLook(desktop, captured);
     if (camera) camera->fieldOfView = s.fieldOfView;
     mixer->SetMasterVolume(s.masterVolume);
     if (auto* app = Engine::Application::Current(); app && app->videoDriver() != "offscreen" &&
@@ -168,11 +171,19 @@ PanelParts BuildPanels(Engine::Scene& scene, const PanelHolder& holder, const Pa
 
   parts.frameRate = holder.frameRate;
 
+  // The captured look is in force only while the player is at play (none of
+  // the manager's panels up among other things); the settings choose it.
+  parts.cursor = canvas->gameObject().AddComponent<UI::CursorHold>();
+  parts.cursor->controller = holder.controller;
+  parts.cursor->panels = manager;
+  parts.cursor->gameControls = holder.gameControls;
+  parts.cursor->crosshair = holder.desktop.crosshair;
+
   auto menu = page->gameObject().AddComponent<UI::SettingsMenu>();
   menu->path = options.settingsPath.empty() ? UI::DefaultSettingsPath() : options.settingsPath;
   menu->settings = UI::LoadGameSettings(menu->path);
   menu->capturedMouseThisRun = options.capturedMouse;
-  menu->apply = Applier(scene, holder, holder.frameRate);
+  menu->apply = Applier(scene, holder, holder.frameRate, parts.cursor);
   SettingRow(scene, page.Get(), 0, "Sensitivity", "Look sensitivity", Setting::LookSensitivity, false, menu);
   SettingRow(scene, page.Get(), 1, "MouseLook", "Mouse look", Setting::MouseLook, true, menu);
   SettingRow(scene, page.Get(), 2, "FieldOfView", "Field of view", Setting::FieldOfView, false, menu);
@@ -205,11 +216,6 @@ PanelParts BuildPanels(Engine::Scene& scene, const PanelHolder& holder, const Pa
     if (pageObject) pageObject->SetActive(false);
   });
   manager->panels.push_back(std::move(pausePanel));
-
-  // The captured look holds the cursor while none of these panels is up.
-  parts.cursor = canvas->gameObject().AddComponent<UI::CursorHold>();
-  parts.cursor->controller = holder.controller;
-  parts.cursor->panels = manager;
 
   // Top right, beside the build menu's button (the figures take the top left).
   parts.pauseButton = MakeButton(scene, "PauseButton", root.Get(), vec2(1, 1), vec2(56, 56), vec2(-170, -20), "II");

@@ -26,7 +26,7 @@ struct PanelParts {
   Engine::Ref<Engine::GameObject> settingsPage;  // inside the pause panel
   Engine::Ref<Engine::Button> pauseButton;
   Engine::Ref<UI::SettingsMenu> settings;
-  Engine::Ref<UI::CursorHold> cursor;  // its `hold` is the window's to set
+  Engine::Ref<UI::CursorHold> cursor;  // the captured look in force; its `hold` is the window's to set
   Engine::Ref<Engine::GameObject> frameRate;  // what "show frame rate" shows (may be none)
 };
 
@@ -41,6 +41,10 @@ struct PanelHolder {
   Engine::Ref<Controller::PlayerController> controller;
   Engine::Ref<Engine::Camera> camera;
   DesktopHudParts desktop;  // the crosshair and controls page of the chosen mouse look
+  // The phone scheme looks with a finger: it leaves the mouse look to drags.
+  bool phone = false;
+  // The game mode's controls: the captured look holds the cursor only while they are up.
+  Engine::Ref<Engine::GameObject> gameControls;
   Engine::Ref<Engine::GameObject> frameRate;  // the frame-rate figures, shown while the setting is on
 };
 

@@ -73,6 +73,7 @@ PlayerParts BuildPlayer(Engine::Scene& scene, const PlayerOptions& options) {
   const Engine::Application* app = Engine::Application::Current();
   const bool phone = options.phone ? *options.phone : (app != nullptr && app->isMobilePlatform());
   pad->gameObject().SetActive(phone);
+  parts.phone = phone;
 
   parts.jump = MakeButton(scene, "JumpButton", root.Get(), vec2(120, 120), vec2(-40, 40), "Jump");
   auto fly = MakeButton(scene, "FlyModeButton", root.Get(), vec2(120, 56), vec2(-40, 180), "Fly");

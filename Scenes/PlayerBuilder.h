@@ -29,6 +29,7 @@ struct PlayerParts {
   Engine::Ref<UI::PressedButton> flyUp, flyDown;
   Engine::Ref<Engine::GameObject> flyOn, flyOff;  // the fly toggle's two marks
   Engine::Ref<Controller::FallRescue> rescue;      // brings a fall far below the ground back
+  bool phone = false;                              // the phone control scheme is in use
 };
 
 struct PlayerOptions {

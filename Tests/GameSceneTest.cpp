@@ -9,6 +9,7 @@
 #include "Engine/UI/Text.h"
 #include "Engine/World/StandardServices.h"
 #include "Scenes/GameScene.h"
+#include "Scripts/Ad/Ad.h"
 #include "Scripts/BuildSystem/Slot.h"
 #include "Scripts/UI/ItemButton.h"
 
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace {
@@ -281,14 +283,97 @@ TEST(GameScene, TheMouseLookRowSwitchesTheLookTheCrosshairAndTheHeldCursor) {
     click("PauseButton");
     click("SettingsButton");
     click("MouseLookButton");
-    EXPECT_EQ(controller.lookWithoutButton, captured);
-    EXPECT_EQ(w.game.desktop.crosshair->activeSelf(), captured);
+    EXPECT_EQ(cursor.captured, captured);
     EXPECT_FALSE(cursor.held()) << "the pause menu is chosen with a free cursor";
+    EXPECT_FALSE(w.game.desktop.crosshair->activeSelf()) << "nor aimed with the crosshair";
     click("ResumeButton");
     EXPECT_EQ(cursor.held(), captured);
+    EXPECT_EQ(w.game.desktop.crosshair->activeSelf(), captured);
     EXPECT_EQ(turnsFreely(), captured);
     EXPECT_NE(w.game.desktop.controlsText->text.find(captured ? "crosshair" : "drag"), std::string::npos);
   }
   EXPECT_EQ(holds, (std::vector<bool>{true, false}));
+  std::filesystem::remove_all(dir);
+}
+
+// With captured saved, the cursor is held only while the player plays: every
+// panel or mode worked with a pointer frees it (and leaves the view to drags,
+// without the crosshair), and going back to the game holds it again. The
+// phone scheme keeps drag look whatever is saved.
+TEST(GameScene, TheCapturedLookHoldsOnlyWhileThePlayerPlays) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quarry-scene-capturedstates";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "settings.json") << R"({"mouseLook": "captured"})";
+  Quarrystead::Scenes::GameSceneOptions options;
+  options.panels.settingsPath = (dir / "settings.json").string();
+  GameWorld w(1280, 720, false, options);
+  ASSERT_TRUE(w.game.error.empty()) << w.game.error;
+  auto& cursor = *w.game.panels.cursor;
+  int asked = 0;
+  cursor.hold = [&asked](bool on) {
+    ++asked;
+    return on;
+  };
+  auto& panels = *w.game.panels.manager;
+  auto& construction = *w.game.blueprints.construction;
+  auto& saver = *w.game.blueprints.saver;
+  // A block in front of the eye, for the save panel to take.
+  auto& builder = *w.game.building.manager;
+  builder.SetBlockPrefab(*w.game.Kind("Stone"));
+  builder.TryPlaceBlock({1, 1, 3});
+  w.game.player.controller->PutAt({1, 1, -1});
+  w.game.player.controller->SetView(0, 10);
+  // An interstitial loaded for the ad row.
+  Quarrystead::Ad::Ad::RequestInterstitial();
+  w.scene.Step(90);
+  ASSERT_TRUE(Quarrystead::Ad::Ad::InterstitialReady());
+
+  struct Case {
+    const char* state;
+    std::function<void()> enter, leave;
+  };
+  auto panel = [&panels](const char* name) {
+    return Case{name, [&panels, name] { panels.OpenPanel(name); }, [&panels, name] { panels.ClosePanel(name); }};
+  };
+  const Case cases[] = {
+      panel("Pause"),
+      panel("BuildMenu"),
+      panel("Inventory"),
+      {"building mode", [&] { construction.StartBuilding(0); }, [&] { construction.CancelBuild(); }},
+      {"save panel", [&] { saver.OpenSavePanel(); }, [&] { saver.CancelSave(); }},
+      {"ad", [] { Quarrystead::Ad::Ad::ShowInterstitial(false); },
+       [&] { ASSERT_TRUE(w.game.ads.mediation && w.game.ads.mediation->Close()); }},
+  };
+  auto inForce = [&](bool on) {
+    EXPECT_EQ(cursor.engaged(), on);
+    EXPECT_EQ(cursor.held(), on);
+    EXPECT_EQ(w.game.player.controller->lookWithoutButton, on);
+    EXPECT_EQ(w.game.desktop.crosshair->activeSelf(), on);
+  };
+  w.scene.Step(2);
+  inForce(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    c.enter();
+    w.scene.Step(2);
+    inForce(false);
+    c.leave();
+    w.scene.Step(2);
+    inForce(true);
+  }
+  EXPECT_TRUE(saver.isOpen() == false && !construction.isBuildingMode());
+  EXPECT_EQ(asked, 1 + 2 * int(std::size(cases))) << "one request a change, none a frame";
+
+  GameWorld phone(1280, 720, true, options);
+  phone.game.panels.cursor->hold = [&asked](bool on) {
+    ++asked;
+    return on;
+  };
+  phone.scene.Step(2);
+  EXPECT_FALSE(phone.game.panels.cursor->engaged());
+  EXPECT_FALSE(phone.game.player.controller->lookWithoutButton);
+  EXPECT_FALSE(phone.game.desktop.crosshair->activeSelf()) << "the phone scheme shows no crosshair";
+  EXPECT_NE(phone.game.desktop.controlsText->text.find("drag"), std::string::npos);
+  EXPECT_EQ(asked, 1 + 2 * int(std::size(cases))) << "the phone's cursor is never held";
   std::filesystem::remove_all(dir);
 }
