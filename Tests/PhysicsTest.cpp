@@ -477,6 +477,31 @@ TEST_F(PhysicsTest, LargeBatchOfStandingBoxesStaysQueryableAndChangeable) {
   EXPECT_EQ(physics().OverlapSphere(vec3(2, 1, 2), 0.4f).size(), 1u);
 }
 
+// Boxes of one size share their Bullet shape: resizing or rescaling one must
+// leave the others as they were, and one scaled to the same size answers alike.
+TEST_F(PhysicsTest, EqualBoxesStayIndependentWhenOneIsResizedOrRescaled) {
+  auto a = Box(vec3(0, 0, 0));
+  auto b = Box(vec3(5, 0, 0));
+  auto c = Box(vec3(10, 0, 0), vec3(0.5f));
+  c->transform().SetLocalScale(vec3(2.0f));
+  Body(Box(vec3(15, 0, 0)), true);
+  auto topAt = [&](float x) {
+    RaycastHit hit;
+    EXPECT_TRUE(physics().Raycast(vec3(x, 10, 0), Math::kDown, &hit, 20.0f)) << x;
+    return hit.point.y;
+  };
+  auto tops = [&] { return std::vector<float>{topAt(0), topAt(5), topAt(10), topAt(15)}; };
+  EXPECT_EQ(tops(), (std::vector<float>{0.5f, 0.5f, 0.5f, 0.5f}));
+  scene.Step(1);
+  a->SetSize(vec3(1, 3, 1));
+  EXPECT_EQ(tops(), (std::vector<float>{1.5f, 0.5f, 0.5f, 0.5f}));
+  c->transform().SetLocalScale(vec3(4.0f));
+  scene.Step(1);
+  EXPECT_EQ(tops(), (std::vector<float>{1.5f, 0.5f, 1.0f, 0.5f}));
+  EXPECT_EQ(physics().OverlapSphere(vec3(5, 0.9f, 0), 0.35f).size(), 0u);
+  EXPECT_EQ(physics().OverlapSphere(vec3(0, 0.9f, 0), 0.35f).size(), 1u);
+}
+
 // ---------------------------------------------------------------- query version
 
 TEST_F(PhysicsTest, QueryVersionChangesExactlyWhenQueriesCouldAnswerDifferently) {

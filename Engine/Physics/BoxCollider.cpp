@@ -5,6 +5,7 @@
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Physics/PhysicsRecords.h"
+#include "Engine/Physics/ShapeCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,11 +54,10 @@ Bounds BoxCollider::bounds() const {
   return b;
 }
 
-std::unique_ptr<btCollisionShape> BoxCollider::CreateShape(vec3 lossyScale) const {
+std::shared_ptr<btCollisionShape> BoxCollider::MakeShape(vec3 lossyScale,
+                                                       detail::ShapeCache& shapes) const {
   const vec3 half = glm::max(glm::abs(size_ * lossyScale) * 0.5f, vec3(kThinnest));
-  auto box = std::make_unique<btBoxShape>(detail::ToBt(half));
-  box->setMargin(std::min(kMargin, 0.2f * std::min({half.x, half.y, half.z})));
-  return box;
+  return shapes.Box(half, std::min(kMargin, 0.2f * std::min({half.x, half.y, half.z})));
 }
 
 }  // namespace Engine

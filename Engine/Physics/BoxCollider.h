@@ -16,7 +16,8 @@ class BoxCollider : public Collider {
   Bounds bounds() const override;
 
  protected:
-  std::unique_ptr<btCollisionShape> CreateShape(vec3 lossyScale) const override;
+  std::shared_ptr<btCollisionShape> MakeShape(vec3 lossyScale,
+                                              detail::ShapeCache& shapes) const override;
   vec3 LocalCenter() const override { return center_; }
 
  private:

@@ -17,6 +17,7 @@ class PhysicsWorld;
 class Rigidbody;
 namespace detail {
 struct ColliderRecord;
+class ShapeCache;
 }
 
 class Collider : public Component {
@@ -38,8 +39,10 @@ class Collider : public Component {
   void OnTransformChanged() override;
   void OnLayerChanged() override;
 
-  // The Bullet shape at the given world scale; the physics world owns it.
-  virtual std::unique_ptr<btCollisionShape> CreateShape(vec3 lossyScale) const = 0;
+  // The Bullet shape at the given world scale, from the world's shared shapes
+  // (colliders of equal shapes hold the same one).
+  virtual std::shared_ptr<btCollisionShape> MakeShape(vec3 lossyScale,
+                                                      detail::ShapeCache& shapes) const = 0;
   // Centre of the shape in the object's local space.
   virtual vec3 LocalCenter() const { return vec3(0.0f); }
   // Subclasses call this when their size or centre changed.

@@ -38,7 +38,7 @@ struct BodyRecord;
 struct ColliderRecord : Record {
   Collider* collider = nullptr;
   std::uint64_t id = 0;  // unique for the world's life (contact pairs key on it)
-  std::unique_ptr<btCollisionShape> shape;
+  std::shared_ptr<btCollisionShape> shape;  // shared with colliders of the same shape
   vec3 shapeScale{0.0f};                     // world scale the shape was built for
   std::unique_ptr<btCollisionObject> object;  // its own static object, when not a body's shape
   bool inWorld = false;                      // `object` stands in Bullet

@@ -10,6 +10,7 @@
 #include "Engine/Physics/Collider.h"
 #include "Engine/Physics/PhysicsRecords.h"
 #include "Engine/Physics/Rigidbody.h"
+#include "Engine/Physics/ShapeCache.h"
 
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
@@ -373,6 +374,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
   // refreshed when they are moved.
   world_->setForceUpdateAllAabbs(false);
   emptyShape_ = std::make_unique<btEmptyShape>();
+  shapes_ = std::make_unique<detail::ShapeCache>();
   probeShape_ = std::make_unique<btSphereShape>(btScalar(1));
   probe_ = std::make_unique<btCollisionObject>();
   probe_->setCollisionShape(probeShape_.get());
@@ -655,7 +657,7 @@ void PhysicsWorld::Reconcile(GameObject& o) {
     if (!wantStatic) c.object.reset();
     if (it.newShape) {
       if (rebuildBody && b != nullptr) b->body->setCollisionShape(emptyShape_.get());
-      c.shape = c.collider->CreateShape(scale);
+      c.shape = c.collider->MakeShape(scale, *shapes_);
       c.shapeScale = scale;
     }
   }

@@ -39,6 +39,7 @@ namespace detail {
 struct Record;
 struct ColliderRecord;
 struct BodyRecord;
+class ShapeCache;
 }  // namespace detail
 
 // Whether a query reports trigger colliders: as the world's setting says, or not, or yes.
@@ -159,6 +160,7 @@ class PhysicsWorld {
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
   std::unique_ptr<btCollisionShape> emptyShape_;
+  std::unique_ptr<detail::ShapeCache> shapes_;
   std::unique_ptr<btSphereShape> probeShape_;
   std::unique_ptr<btCollisionObject> probe_;
 
