@@ -22,7 +22,8 @@ bool PlacedBlockList::KeyOf(vec3 cell, CellKey& key) {
   return true;
 }
 
-void PlacedBlockList::IndexSlot(std::size_t slot) {
+void PlacedBlockList::IndexSlot(Slot slot) {
+  nextInCell_.push_back(kNoSlot);
   const vec3 p = slots_[slot]->transform().position();
   const vec3 cell = Engine::Math::SnapToGrid(p);
   CellKey key;
@@ -31,30 +32,34 @@ void PlacedBlockList::IndexSlot(std::size_t slot) {
     return;
   }
   if (p != cell) allOnGrid_ = false;
-  cells_[key].push_back(slot);
+  auto [cellSlots, fresh] = cells_.TryEmplace(key, CellSlots{slot, slot});
+  if (fresh) return;
+  nextInCell_[cellSlots->tail] = slot;
+  cellSlots->tail = slot;
 }
 
 void PlacedBlockList::Add(const Engine::Ref<Engine::GameObject>& block) {
   if (block.IsNull()) return;
-  auto [it, inserted] = first_.try_emplace(block.Identity(), Entry{slots_.size(), 0});
-  ++it->second.count;
+  const Slot slot = static_cast<Slot>(slots_.size());
+  auto [occurrences, fresh] = first_.TryEmplace(IdentityKey(block), Occurrences{slot, 0});
+  ++occurrences->count;
   slots_.push_back(block);
-  IndexSlot(slots_.size() - 1);
+  IndexSlot(slot);
   ++live_;
 }
 
 bool PlacedBlockList::Remove(const Engine::Ref<Engine::GameObject>& block) {
-  auto it = first_.find(block.Identity());
-  if (it == first_.end()) return false;
+  Occurrences* occurrences = first_.Find(IdentityKey(block));
+  if (occurrences == nullptr) return false;
   // The cell lists keep the slot; a null slot is skipped by every query.
-  slots_[it->second.index].Reset();
+  slots_[occurrences->first].Reset();
   --live_;
-  if (--it->second.count == 0) {
-    first_.erase(it);
+  if (--occurrences->count == 0) {
+    first_.Erase(IdentityKey(block));
   } else {
-    std::size_t i = it->second.index + 1;
+    Slot i = occurrences->first + 1;
     while (!(slots_[i] == block)) ++i;
-    it->second.index = i;
+    occurrences->first = i;
   }
   if (slots_.size() > 64 && live_ < slots_.size() / 2) Compact();
   return true;
@@ -66,13 +71,15 @@ void PlacedBlockList::Compact() {
   for (auto& b : slots_)
     if (!b.IsNull()) kept.push_back(std::move(b));
   slots_ = std::move(kept);
-  first_.clear();
-  cells_.clear();
-  unindexed_.clear();
+  first_.Clear();
+  cells_.Clear();
+  std::vector<Slot>().swap(nextInCell_);
+  nextInCell_.reserve(slots_.size());
+  std::vector<Slot>().swap(unindexed_);
   allOnGrid_ = true;
-  for (std::size_t i = 0; i < slots_.size(); ++i) {
-    auto [it, inserted] = first_.try_emplace(slots_[i].Identity(), Entry{i, 0});
-    ++it->second.count;
+  for (Slot i = 0; i < slots_.size(); ++i) {
+    auto [occurrences, fresh] = first_.TryEmplace(IdentityKey(slots_[i]), Occurrences{i, 0});
+    ++occurrences->count;
     IndexSlot(i);
   }
 }
@@ -83,7 +90,7 @@ Engine::Ref<Engine::GameObject> PlacedBlockList::FirstWithin(vec3 point, float r
   const vec3 centre = Engine::Math::SnapToGrid(point);
   const int reach = (allOnGrid_ && centre == point && radius <= 0.5f) ? 0 : 1;
   std::size_t best = slots_.size();
-  auto consider = [&](std::size_t slot) {
+  auto consider = [&](Slot slot) {
     if (slot >= best) return;
     const auto& b = slots_[slot];
     if (!b) return;  // removed, or destroyed without being handed back
@@ -94,11 +101,11 @@ Engine::Ref<Engine::GameObject> PlacedBlockList::FirstWithin(vec3 point, float r
       for (int dz = -reach; dz <= reach; ++dz) {
         CellKey key;
         if (!KeyOf(centre + vec3(dx, dy, dz), key)) continue;
-        auto it = cells_.find(key);
-        if (it == cells_.end()) continue;
-        for (std::size_t slot : it->second) consider(slot);
+        const CellSlots* cell = cells_.Find(key);
+        if (cell == nullptr) continue;
+        for (Slot slot = cell->head; slot != kNoSlot; slot = nextInCell_[slot]) consider(slot);
       }
-  for (std::size_t slot : unindexed_) consider(slot);
+  for (Slot slot : unindexed_) consider(slot);
   return best < slots_.size() ? slots_[best] : nullptr;
 }
 

@@ -4,10 +4,10 @@
 // placing order near this point" costs the same however many blocks stand.
 #pragma once
 
+#include "Engine/Core/FlatMap.h"
 #include "Engine/Core/GameObject.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace Quarrystead::BuildSystem {
@@ -18,7 +18,7 @@ class PlacedBlockList {
   // Removes the first occurrence of `block`; false when it is not listed.
   bool Remove(const Engine::Ref<Engine::GameObject>& block);
   bool Contains(const Engine::Ref<Engine::GameObject>& block) const {
-    return first_.count(block.Identity()) != 0;
+    return first_.Find(IdentityKey(block)) != nullptr;
   }
   std::size_t size() const { return live_; }
   bool empty() const { return live_ == 0; }
@@ -32,21 +32,31 @@ class PlacedBlockList {
 
  private:
   using CellKey = std::uint64_t;
+  using Slot = std::uint32_t;
+  static constexpr Slot kNoSlot = ~Slot{0};
   static bool KeyOf(Engine::vec3 cell, CellKey& key);
-  void IndexSlot(std::size_t slot);
+  static std::uint64_t IdentityKey(const Engine::Ref<Engine::GameObject>& block) {
+    return reinterpret_cast<std::uintptr_t>(block.Identity());
+  }
+  void IndexSlot(Slot slot);
   void Compact();
 
   std::vector<Engine::Ref<Engine::GameObject>> slots_;  // null where removed
-  struct Entry {
-    std::size_t index;  // of the first occurrence
-    int count;
+  struct Occurrences {
+    Slot first;
+    std::uint32_t count;
   };
   // By handle identity: an address may be reused once its object is freed.
-  std::unordered_map<const void*, Entry> first_;
-  // Slots by the grid cell of the block's position when it was listed, in order.
-  std::unordered_map<CellKey, std::vector<std::size_t>> cells_;
+  Engine::FlatMap<Occurrences> first_;
+  // The slots of each grid cell (of the block's position when it was listed),
+  // in order: the first and last here, the rest linked through nextInCell_.
+  struct CellSlots {
+    Slot head, tail;
+  };
+  Engine::FlatMap<CellSlots> cells_;
+  std::vector<Slot> nextInCell_;  // per slot; kNoSlot ends a cell's chain
   // Slots whose position has no cell (far outside the world, or not finite).
-  std::vector<std::size_t> unindexed_;
+  std::vector<Slot> unindexed_;
   // Every indexed block stood exactly on a grid point when listed.
   bool allOnGrid_ = true;
   std::size_t live_ = 0;
