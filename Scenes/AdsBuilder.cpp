@@ -2,7 +2,7 @@
 #include "Scenes/AdsBuilder.h"
 
 #include "Engine/Services/HttpRemoteConfig.h"
-#include "Engine/Services/UserFolders.h"
+#include "Engine/Platform/UserFolders.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Image.h"
 #include "Engine/UI/RectTransform.h"
@@ -16,6 +16,13 @@ namespace Quarrystead::Scenes {
 using Engine::vec2;
 
 namespace {
+
+// Analytics records go to the state folder; with no folder known, nowhere (the
+// recorder says once that it cannot write).
+std::string DefaultAnalyticsPath() {
+  const auto state = Engine::UserFolders::State();
+  return state.empty() ? std::string() : (state / "quarrystead" / "analytics.jsonl").string();
+}
 
 // The mediation the facade builds at its set-up, kept for the scenario's controls.
 std::weak_ptr<Engine::LocalAdMediation>& RunMediation() {
@@ -40,7 +47,7 @@ bool ProvideServices(Engine::Scene& scene, const AdOptions& o) {
   s.remoteConfig = std::make_shared<Engine::HttpRemoteConfig>(
       remote, [target](std::function<void()> f) { target->tasks().Post(std::move(f)); });
   s.analytics = std::make_shared<Engine::JsonlAnalytics>(
-      o.analytics.empty() ? Engine::UserFolders::State("quarrystead") + "/analytics.jsonl" : o.analytics);
+      o.analytics.empty() ? DefaultAnalyticsPath() : o.analytics);
   Engine::LocalAdSettings ads;
   ads.enabled = !o.noAds;
   s.buildManager = [target, ads](std::function<void()> done) {

@@ -4,6 +4,7 @@
 #include "Scenes/Blueprints.h"
 #include "Scenes/GameScene.h"
 #include "Scripts/BuildSystem/BlueprintFile.h"
+#include "Tests/Support/ScopedEnv.h"
 
 #include "Engine/Core/Log.h"
 
@@ -172,12 +173,11 @@ TEST(BlueprintFile, SavingNeverOverwritesUnaskedAndAnUnwritableFolderSaysWhy) {
 }
 
 TEST(BlueprintFile, TheUserFolderFollowsXdgDataHomeElseHome) {
-  const char* oldData = std::getenv("XDG_DATA_HOME");
-  const std::string keep = oldData ? oldData : "";
-  ::setenv("XDG_DATA_HOME", "/data/here", 1);
+  Testing::ScopedEnv env;
+  env.Set("XDG_DATA_HOME", "/data/here");
   EXPECT_EQ(UserBlueprintFolder(), "/data/here/quarrystead/blueprints");
-  ::setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as the standard says
-  ::setenv("HOME", "/home/someone", 1);
+  env.Set("XDG_DATA_HOME", "relative").Set("HOME", "/home/someone");  // not absolute: ignored
   EXPECT_EQ(UserBlueprintFolder(), "/home/someone/.local/share/quarrystead/blueprints");
-  if (oldData) ::setenv("XDG_DATA_HOME", keep.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
+  env.Set("HOME", nullptr);
+  EXPECT_EQ(UserBlueprintFolder(), "");
 }

@@ -4,6 +4,7 @@
 #include "Engine/Core/Scene.h"
 #include "Scripts/UI/GameSettings.h"
 #include "Scripts/UI/SettingsMenu.h"
+#include "Tests/Support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,18 @@ struct SettingsFile : ::testing::Test {
 
 }  // namespace
 
-TEST_F(SettingsFile, TheFileLivesInTheUsersConfigFolder) {
-  const char* old = std::getenv("XDG_CONFIG_HOME");
-  const std::string keep = old ? old : "";
-  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+TEST_F(SettingsFile, TheFileLivesInTheUsersConfigFolderAndWithNoFolderNothingIsWritten) {
+  Testing::ScopedEnv env;
+  env.Set("XDG_CONFIG_HOME", dir.c_str());
   EXPECT_EQ(DefaultSettingsPath(), path);
-  if (old) setenv("XDG_CONFIG_HOME", keep.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+  env.Set("XDG_CONFIG_HOME", nullptr).Set("HOME", nullptr);
+  EXPECT_EQ(DefaultSettingsPath(), "");
+  Engine::LogCapture log;
+  EXPECT_FALSE(SaveGameSettings(DefaultSettingsPath(), GameSettings{}));
+  const auto warnings = log.Texts(Engine::LogLevel::Warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("the settings cannot be saved"), std::string::npos) << warnings[0];
+  EXPECT_FALSE(fs::exists(".new"));
 }
 
 TEST_F(SettingsFile, SavedSettingsReadBackAndAMissingFileGivesTheDefaultsQuietly) {

@@ -18,11 +18,15 @@ std::filesystem::path Absolute(const char* variable) {
 
 std::filesystem::path Home() { return Absolute("HOME"); }
 
+std::filesystem::path Base(const char* variable, const std::filesystem::path& underHome) {
+  if (auto p = Absolute(variable); !p.empty()) return p;
+  return Home().empty() ? std::filesystem::path() : Home() / underHome;
+}
+
 // The value of `key` in user-dirs.dirs: a line such as
 // XDG_PICTURES_DIR="$HOME/Pictures" (only $HOME is expanded there).
 std::filesystem::path FromUserDirs(const std::string& key) {
-  std::filesystem::path config = Absolute("XDG_CONFIG_HOME");
-  if (config.empty() && !Home().empty()) config = Home() / ".config";
+  const std::filesystem::path config = Config();
   if (config.empty()) return {};
   std::ifstream in(config / "user-dirs.dirs");
   for (std::string line; std::getline(in, line);) {
@@ -42,10 +46,9 @@ std::filesystem::path FromUserDirs(const std::string& key) {
 
 }  // namespace
 
-std::filesystem::path State() {
-  if (auto p = Absolute("XDG_STATE_HOME"); !p.empty()) return p;
-  return Home().empty() ? std::filesystem::path() : Home() / ".local" / "state";
-}
+std::filesystem::path Config() { return Base("XDG_CONFIG_HOME", ".config"); }
+std::filesystem::path Data() { return Base("XDG_DATA_HOME", ".local/share"); }
+std::filesystem::path State() { return Base("XDG_STATE_HOME", ".local/state"); }
 
 std::filesystem::path Pictures() {
   if (auto p = Absolute("XDG_PICTURES_DIR"); !p.empty()) return p;

@@ -3,6 +3,7 @@
 
 #include "Engine/Platform/Files.h"
 #include "Engine/Platform/JsonText.h"
+#include "Engine/Platform/UserFolders.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -162,12 +163,8 @@ std::string BlueprintText(const Blueprint& blueprint) {
 }
 
 std::string UserBlueprintFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data != nullptr && data[0] == '/') return std::string(data) + "/quarrystead/blueprints";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0')
-    return std::string(home) + "/.local/share/quarrystead/blueprints";
-  return {};
+  const auto data = Engine::UserFolders::Data();
+  return data.empty() ? std::string() : (data / "quarrystead" / "blueprints").string();
 }
 
 std::string BlueprintFileName(const std::string& name) {

@@ -2,7 +2,7 @@
 #include "Scripts/UI/GameSettings.h"
 
 #include "Engine/Core/Log.h"
-#include "Engine/Services/UserFolders.h"
+#include "Engine/Platform/UserFolders.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,7 +15,10 @@ namespace Quarrystead::UI {
 
 namespace fs = std::filesystem;
 
-std::string DefaultSettingsPath() { return Engine::UserFolders::Config("quarrystead") + "/settings.json"; }
+std::string DefaultSettingsPath() {
+  const auto config = Engine::UserFolders::Config();
+  return config.empty() ? std::string() : (config / "quarrystead" / "settings.json").string();
+}
 
 namespace {
 
@@ -105,6 +108,10 @@ bool SaveGameSettings(const std::string& path, const GameSettings& s) {
   const nlohmann::ordered_json doc = {{kSensitivity, s.lookSensitivity}, {kFieldOfView, s.fieldOfView},
                                       {kVolume, s.masterVolume},         {kFullScreen, s.fullScreen},
                                       {kFrameRate, s.showFrameRate},     {kMouseLook, s.capturedMouse ? "captured" : "drag"}};
+  if (path.empty()) {
+    Engine::Log::Warning("the settings cannot be saved: no folder for them (neither XDG_CONFIG_HOME nor HOME is set)");
+    return false;
+  }
   std::error_code ec;
   const fs::path target(path);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
