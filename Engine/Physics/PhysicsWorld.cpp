@@ -7,8 +7,10 @@
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
+#include "Engine/Physics/AxisRays.h"
 #include "Engine/Physics/Collider.h"
 #include "Engine/Physics/PhysicsRecords.h"
+#include "Engine/Physics/RayTests.h"
 #include "Engine/Physics/Rigidbody.h"
 #include "Engine/Physics/ShapeCache.h"
 
@@ -24,6 +26,11 @@
 namespace Engine {
 
 using detail::BodyRecord;
+using detail::BoxHalf;
+using detail::ColliderOf;
+using detail::IsBox;
+using detail::IsTrigger;
+using detail::RayBox;
 using detail::ColliderRecord;
 using detail::Record;
 using detail::ToBt;
@@ -175,14 +182,6 @@ int LayerBit(int layer) { return static_cast<int>(1u << (layer & 31)); }
 
 bool Finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-bool IsTrigger(const btCollisionObject* o) {
-  return (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
-}
-
-Collider* ColliderOf(const btCollisionObject* o) {
-  return static_cast<Collider*>(o->getUserPointer());
-}
-
 // Standing objects (static or kinematic) never pair with each other: neighbouring
 // blocks overlap by their margins, and a pair each would cost every step.
 // Layers are the proxies' filter groups; every layer collides with every other.
@@ -197,41 +196,6 @@ struct PairFilter : btOverlapFilterCallback {
   }
 };
 
-// Exact ray against an oriented box; reports only an entry at or after the
-// origin (a ray starting inside never hits the box it starts in).
-bool RayBox(const btTransform& t, const btVector3& half, const btVector3& origin,
-            const btVector3& dir, btScalar maxT, btScalar& tHit, btVector3& normal) {
-  const btVector3 o = t.invXform(origin);
-  const btVector3 d = t.getBasis().transpose() * dir;
-  btScalar tNear = -std::numeric_limits<btScalar>::infinity();
-  btScalar tFar = std::numeric_limits<btScalar>::infinity();
-  int axis = -1;
-  btScalar sign = 0;
-  for (int i = 0; i < 3; ++i) {
-    if (std::fabs(d[i]) < btScalar(1e-12)) {
-      if (o[i] < -half[i] || o[i] > half[i]) return false;
-      continue;
-    }
-    const btScalar inv = btScalar(1) / d[i];
-    btScalar t1 = (-half[i] - o[i]) * inv;
-    btScalar t2 = (half[i] - o[i]) * inv;
-    if (t1 > t2) std::swap(t1, t2);
-    if (t1 > tNear) {
-      tNear = t1;
-      axis = i;
-      sign = d[i] > 0 ? btScalar(-1) : btScalar(1);
-    }
-    tFar = std::min(tFar, t2);
-    if (tNear > tFar) return false;
-  }
-  if (axis < 0 || tNear < 0 || tNear > maxT) return false;
-  btVector3 n(0, 0, 0);
-  n[axis] = sign;
-  tHit = tNear;
-  normal = t.getBasis() * n;
-  return true;
-}
-
 // Exact sphere against an oriented box (touching counts).
 bool SphereBox(const btTransform& t, const btVector3& half, const btVector3& center,
                btScalar radius) {
@@ -239,14 +203,6 @@ bool SphereBox(const btTransform& t, const btVector3& half, const btVector3& cen
   btVector3 closest = c;
   for (int i = 0; i < 3; ++i) closest[i] = std::clamp(c[i], -half[i], half[i]);
   return (c - closest).length2() <= radius * radius;
-}
-
-bool IsBox(const btCollisionObject* o) {
-  return o->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE;
-}
-
-btVector3 BoxHalf(const btCollisionObject* o) {
-  return static_cast<const btBoxShape*>(o->getCollisionShape())->getHalfExtentsWithMargin();
 }
 
 struct RayQuery : btCollisionWorld::RayResultCallback {
@@ -361,7 +317,7 @@ Ref<Rigidbody> RaycastHit::rigidbody() const {
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
-  auto dbvt = std::make_unique<btDbvtBroadphase>();
+  auto dbvt = std::make_unique<detail::CountingBroadphase>();
   dbvt_ = dbvt.get();
   broadphase_ = std::move(dbvt);
   pairFilter_ = std::make_unique<PairFilter>();
@@ -920,6 +876,7 @@ void PhysicsWorld::Step(float fixedDt) {
     return;
   }
   Flush();
+  ReleaseIdleAxisRays();
   for (BodyRecord* b : moving_) b->stepStartVelocity = ToGlm(b->body->getLinearVelocity());
   world_->stepSimulation(fixedDt, 0);
   // Bullet moves objects that stopped moving into its second tree.

@@ -40,6 +40,7 @@ struct Record;
 struct ColliderRecord;
 struct BodyRecord;
 class ShapeCache;
+class AxisRayIndex;
 }  // namespace detail
 
 // Whether a query reports trigger colliders: as the world's setting says, or not, or yes.
@@ -82,6 +83,15 @@ class PhysicsWorld {
   bool Raycast(vec3 origin, vec3 direction, RaycastHit* hit, float maxDistance,
                int layerMask = kDefaultRaycastLayers,
                QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  // Raycast's answer, the same in every case. Rays along a world axis with a
+  // length that is a power of two (up to 1024), when many are asked while
+  // nothing comes, goes or moves, are answered from an index of the objects by
+  // unit cell instead of a walk of Bullet's trees (a block's neighbour search).
+  bool AxisRaycast(vec3 origin, vec3 direction, RaycastHit* hit, float maxDistance,
+                   int layerMask = kDefaultRaycastLayers,
+                   QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  // AxisRaycast calls answered from the index so far (for tests).
+  std::uint64_t AxisRaysIndexed() const { return axisRaysIndexed_; }
   // Every collider on the mask's layers whose shape reaches into the sphere.
   std::vector<Ref<Collider>> OverlapSphere(vec3 center, float radius, int layerMask = kAllLayers,
                                            QueryTriggerInteraction triggers =
@@ -143,6 +153,8 @@ class PhysicsWorld {
   void SettleStanding();
   void WriteBack();
   void CollectContacts();
+  // Lets the axis-ray index go when no ray used it since the last step.
+  void ReleaseIdleAxisRays();
   static void Deliver(GameObject& o, const Collision& c);
 
   Scene& scene_;
@@ -163,6 +175,8 @@ class PhysicsWorld {
   std::unique_ptr<detail::ShapeCache> shapes_;
   std::unique_ptr<btSphereShape> probeShape_;
   std::unique_ptr<btCollisionObject> probe_;
+  std::unique_ptr<detail::AxisRayIndex> axisRays_;  // see AxisRaycast
+  std::uint64_t axisRaysIndexed_ = 0;
 
   std::vector<std::unique_ptr<detail::ColliderRecord>> colliders_;
   std::vector<std::unique_ptr<detail::BodyRecord>> bodies_;

@@ -66,7 +66,7 @@ void Block::FindNeighbors() {
   const vec3 origin = transform().position();
   for (const vec3& dir : directions) {
     Engine::RaycastHit hit;
-    if (!physics.Raycast(origin, dir, &hit, 1.0f)) continue;
+    if (!physics.AxisRaycast(origin, dir, &hit, 1.0f)) continue;
     if (auto other = hit.collider->gameObject().GetComponent<Block>()) AddNeighbor(other);
   }
   neighborsChecked = true;

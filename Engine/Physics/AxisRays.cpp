@@ -1,0 +1,298 @@
+// Short rays along the world axes, answered from a cell index with the same
+// answers as the world's ray cast.
+//
+// Why the answers are the same. Raycast hands Bullet the segment from the
+// origin to origin + dir * length; Bullet walks its two trees and, for every
+// leaf whose bounds pass its slab test (btRayAabb2, with the inverse direction,
+// signs and reach its ray callback works out), asks the query about that
+// object; the query keeps the nearest box entry (RayBox), the first one met
+// on a tie, and stops once one is at distance 0. A parent's bounds hold its
+// children's, and that test only gets easier for larger bounds, so the objects
+// tested are exactly those whose own leaf passes. For a ray along an axis whose
+// length is a power of two and whose far end is exact, every one of Bullet's
+// inputs is exact (direction +-1, inverse +-1 and 1e18, reach = length), so the
+// test below, on the same leaf bounds, decides as Bullet does. Every leaf that
+// passes reaches into the segment grown by a hair, so the index offers it. With
+// one nearest box the order does not matter; a tie, a shape other than a box,
+// or any ray outside those terms goes to Raycast itself.
+#include "Engine/Physics/AxisRays.h"
+
+#include "Engine/Physics/RayTests.h"
+
+#include "Engine/Core/Component.h"
+#include "Engine/Physics/Collider.h"
+#include "Engine/Physics/PhysicsRecords.h"
+#include "Engine/Physics/PhysicsWorld.h"
+
+#include <LinearMath/btAabbUtil2.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Engine {
+
+namespace detail {
+
+namespace {
+
+// Cells beyond the world's bounds fold onto its edge (the same way for objects
+// and queries, so what meets still meets).
+constexpr double kCellLimit = double((1L << 20) - 1);
+
+std::uint64_t Splitmix(std::uint64_t x) {
+  x += 0x9e3779b97f4a7c15ull;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+
+}  // namespace
+
+long CellFloor(double v) { return static_cast<long>(std::floor(std::clamp(v, -kCellLimit, kCellLimit))); }
+long CellCeil(double v) { return static_cast<long>(std::ceil(std::clamp(v, -kCellLimit, kCellLimit))); }
+
+std::uint64_t AxisRayIndex::Key(long x, long y, long z) {
+  const auto u = [](long v) { return static_cast<std::uint64_t>(v + (1L << 20)); };
+  return u(x) | (u(y) << 21) | (u(z) << 42);
+}
+
+std::size_t AxisRayIndex::Hash(std::uint64_t key) { return static_cast<std::size_t>(Splitmix(key)); }
+
+const AxisRayIndex::Slot* AxisRayIndex::Find(std::uint64_t key) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.key == key) return &s;
+    if (s.key == kEmpty) return nullptr;
+  }
+}
+
+AxisRayIndex::Slot* AxisRayIndex::Find(std::uint64_t key) {
+  return const_cast<Slot*>(static_cast<const AxisRayIndex*>(this)->Find(key));
+}
+
+AxisRayIndex::Slot& AxisRayIndex::Insert(std::uint64_t key) {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+    Slot& s = slots_[i];
+    if (s.key == key) return s;
+    if (s.key == kEmpty) {
+      s.key = key;
+      return s;
+    }
+  }
+}
+
+void AxisRayIndex::Clear() {
+  slots_ = {};
+  filed_ = {};
+  large_ = {};
+  builtAt = Stamp{};
+}
+
+void AxisRayIndex::Build(const btCollisionWorld& world) {
+  Clear();
+  const btCollisionObjectArray& objects = world.getCollisionObjectArray();
+  std::vector<std::pair<std::uint64_t, Entry>> filing;
+  filing.reserve(static_cast<std::size_t>(objects.size()) + 64);
+  for (int n = 0; n < objects.size(); ++n) {
+    const btCollisionObject* o = objects[n];
+    const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+    if (proxy == nullptr || proxy->leaf == nullptr) continue;
+    const btDbvtVolume& v = proxy->leaf->volume;
+    Entry entry{{v.Mins(), v.Maxs()}, btTransform::getIdentity(), btVector3(0, 0, 0), o, nullptr, 0, false, false};
+    if (o->isStaticOrKinematicObject() && IsBox(o)) {
+      entry.pose = o->getWorldTransform();
+      entry.half = BoxHalf(o);
+      entry.collider = ColliderOf(o);
+      entry.group = proxy->m_collisionFilterGroup;
+      entry.standingBox = true;
+      entry.trigger = IsTrigger(o);
+    }
+    double lo[3], hi[3];
+    bool finite = true;
+    for (int i = 0; i < 3; ++i) {
+      lo[i] = v.Mins()[i];
+      hi[i] = v.Maxs()[i];
+      finite = finite && std::isfinite(lo[i]) && std::isfinite(hi[i]);
+    }
+    if (!finite) {
+      large_.push_back(entry);
+      continue;
+    }
+    long cell[3];
+    bool inOne = true;
+    for (int i = 0; i < 3; ++i) {
+      cell[i] = CellFloor((lo[i] + hi[i]) * 0.5 + 0.5);
+      inOne = inOne && lo[i] >= double(cell[i]) - 0.5 - kSlack && hi[i] <= double(cell[i]) + 0.5 + kSlack;
+    }
+    if (inOne) {
+      filing.emplace_back(Key(cell[0], cell[1], cell[2]), entry);
+      continue;
+    }
+    // Every cell whose own span the bounds touch.
+    long from[3], to[3], cells = 1;
+    for (int i = 0; i < 3; ++i) {
+      from[i] = CellCeil(lo[i] - 0.5);
+      to[i] = CellFloor(hi[i] + 0.5);
+      cells *= to[i] - from[i] + 1;
+      if (cells > kMaxCells) break;
+    }
+    if (cells > kMaxCells) {
+      large_.push_back(entry);
+      continue;
+    }
+    for (long x = from[0]; x <= to[0]; ++x)
+      for (long y = from[1]; y <= to[1]; ++y)
+        for (long z = from[2]; z <= to[2]; ++z) filing.emplace_back(Key(x, y, z), entry);
+  }
+  std::size_t size = 16;
+  while (size < 2 * filing.size()) size *= 2;
+  slots_.assign(size, Slot{kEmpty, 0, 0});
+  for (const auto& f : filing) ++Insert(f.first).count;
+  std::uint32_t next = 0;
+  for (Slot& s : slots_) {
+    s.begin = next;
+    next += s.count;
+    s.count = 0;
+  }
+  filed_.resize(filing.size());
+
+  for (const auto& f : filing) {
+    Slot& s = *Find(f.first);
+    filed_[s.begin + s.count++] = f.second;
+  }
+}
+
+}  // namespace detail
+
+namespace {
+
+bool FiniteVec(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The axis a direction lies along (two components exactly zero), or -1.
+int AxisOf(vec3 d) {
+  int axis = -1;
+  for (int i = 0; i < 3; ++i) {
+    if (d[i] == 0.0f) continue;
+    if (axis >= 0) return -1;
+    axis = i;
+  }
+  return axis;
+}
+
+// Longest ray the index answers, and the shortest (its square must stay exact).
+constexpr float kLongestAxisRay = 1024.0f;
+constexpr float kShortestAxisRay = 1.0f / 1048576.0f;
+
+}  // namespace
+
+bool PhysicsWorld::AxisRaycast(vec3 origin, vec3 direction, RaycastHit* hit, float maxDistance,
+                               int layerMask, QueryTriggerInteraction triggers) {
+  const auto plain = [&] { return Raycast(origin, direction, hit, maxDistance, layerMask, triggers); };
+  const int axis = AxisOf(direction);
+  if (axis < 0 || !FiniteVec(origin) || !FiniteVec(direction) || !(maxDistance >= kShortestAxisRay) ||
+      !(maxDistance <= kLongestAxisRay))
+    return plain();
+  int exponent = 0;
+  if (std::frexp(maxDistance, &exponent) != 0.5f) return plain();
+  // As Raycast works them out.
+  const float len = glm::length(direction);
+  if (!(len > 1e-12f)) return plain();
+  const vec3 dir = direction / len;
+  const vec3 end = origin + dir * maxDistance;
+  if (std::fabs(dir[axis]) != 1.0f || end[axis] - origin[axis] != dir[axis] * maxDistance) return plain();
+
+  Flush();
+  auto* broadphase = static_cast<detail::CountingBroadphase*>(dbvt_);
+  if (!axisRays_) axisRays_ = std::make_unique<detail::AxisRayIndex>();
+  detail::AxisRayIndex& index = *axisRays_;
+  const detail::AxisRayIndex::Stamp stamp = detail::AxisRayIndex::StampOf(*broadphase);
+  if (!(index.builtAt == stamp)) {
+    if (!(index.seen == stamp)) {
+      index.seen = stamp;
+      index.askedSinceChange = 0;
+      if (!index.empty()) index.Clear();
+    }
+    // Building costs about as much as a few plain rays per object: worth it
+    // once that many come between two changes.
+    const auto objects = static_cast<std::uint64_t>(world_->getNumCollisionObjects());
+    if (++index.askedSinceChange < 64 + objects / 16) return plain();
+    index.Build(*world_);
+    index.builtAt = stamp;
+  }
+  index.usedSinceStep = true;
+
+  const bool hitTriggers = triggers == QueryTriggerInteraction::Collide ||
+                           (triggers == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+  // Bullet's ray inputs: exact for these rays.
+  const btVector3 from = detail::ToBt(origin);
+  const btVector3 btDir = detail::ToBt(dir);
+  btVector3 inverse(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+  inverse[axis] = dir[axis];  // +-1
+  unsigned signs[3] = {0, 0, 0};
+  signs[axis] = dir[axis] < 0.0f ? 1u : 0u;
+  const btScalar reach = maxDistance;
+  // The segment, grown by far more than any rounding in the slab test.
+  double lo[3], hi[3];
+  const double grow = (1.0 + maxDistance) / 1048576.0;
+  for (int i = 0; i < 3; ++i) {
+    lo[i] = std::min(double(origin[i]), double(end[i])) - grow;
+    hi[i] = std::max(double(origin[i]), double(end[i])) + grow;
+  }
+  const btCollisionObject* best = nullptr;
+  Collider* bestCollider = nullptr;
+  btScalar bestT = 0;
+  btVector3 bestNormal(0, 0, 0);
+  bool tie = false, needsBullet = false;
+  index.ForEachNear(lo, hi, [&](const detail::AxisRayIndex::Entry& e) {
+    if (needsBullet) return;
+    btScalar tmin = 1;
+    if (!btRayAabb2(from, inverse, signs, e.bounds, tmin, 0, reach)) return;
+    const btCollisionObject* o = e.object;
+    btScalar t;
+    btVector3 n;
+    if (e.standingBox) {
+      // The same tests on the same values as below, without reading the object.
+      if ((e.group & layerMask) == 0 || e.collider == nullptr || (!hitTriggers && e.trigger)) return;
+      if (!detail::RayBox(e.pose, e.half, from, btDir, reach, t, n)) return;
+    } else {
+      const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+      if ((proxy->m_collisionFilterGroup & layerMask) == 0) return;
+      if (detail::ColliderOf(o) == nullptr) return;
+      if (!hitTriggers && detail::IsTrigger(o)) return;
+      if (!detail::IsBox(o)) {
+        needsBullet = true;
+        return;
+      }
+      if (!detail::RayBox(o->getWorldTransform(), detail::BoxHalf(o), from, btDir, reach, t, n)) return;
+    }
+    if (best == nullptr || t < bestT) {
+      best = o;
+      bestCollider = e.standingBox ? e.collider : detail::ColliderOf(o);
+      bestT = t;
+      bestNormal = n;
+      tie = false;
+    } else if (t == bestT && o != best) {
+      tie = true;
+    }
+  });
+  if (needsBullet || tie) return plain();
+  ++axisRaysIndexed_;
+  if (best == nullptr) return false;
+  if (hit != nullptr) {
+    hit->collider = bestCollider->Self<Collider>();
+    hit->distance = bestT;
+    hit->point = origin + dir * bestT;
+    hit->normal = glm::normalize(detail::ToGlm(bestNormal));
+  }
+  return true;
+}
+
+void PhysicsWorld::ReleaseIdleAxisRays() {
+  if (!axisRays_) return;
+  if (!axisRays_->usedSinceStep && !axisRays_->empty()) axisRays_->Clear();
+  axisRays_->usedSinceStep = false;
+}
+
+}  // namespace Engine

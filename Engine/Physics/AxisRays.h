@@ -1,0 +1,130 @@
+// Internal to Engine/Physics: a cell index over the broadphase's objects that
+// finds, for a short ray along a world axis, every object Bullet's tree walk
+// would test for that ray (and a few more), and the broadphase that counts the
+// changes which make such an index stale.
+#pragma once
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <btBulletCollisionCommon.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace Engine {
+class Collider;
+}
+
+namespace Engine::detail {
+
+// Bullet's tree broadphase, counting every object that comes, goes or gets new
+// bounds (its tree's leaves only shrink otherwise, when Bullet settles them).
+class CountingBroadphase : public btDbvtBroadphase {
+ public:
+  std::uint64_t changes = 0;
+
+  btBroadphaseProxy* createProxy(const btVector3& lo, const btVector3& hi, int shapeType, void* user,
+                                 int group, int mask, btDispatcher* d) override {
+    ++changes;
+    return btDbvtBroadphase::createProxy(lo, hi, shapeType, user, group, mask, d);
+  }
+  void destroyProxy(btBroadphaseProxy* p, btDispatcher* d) override {
+    ++changes;
+    btDbvtBroadphase::destroyProxy(p, d);
+  }
+  void setAabb(btBroadphaseProxy* p, const btVector3& lo, const btVector3& hi, btDispatcher* d) override {
+    ++changes;
+    btDbvtBroadphase::setAabb(p, lo, hi, d);
+  }
+};
+
+// Objects filed by unit cell (cell i spans [i - 0.5, i + 0.5] on each axis).
+// An object whose bounds lie within its centre's cell grown by kSlack is filed
+// there once; a larger one in every cell its bounds touch; one touching more
+// than kMaxCells cells goes on a list every query walks.
+class AxisRayIndex {
+ public:
+  static constexpr double kSlack = 1.0 / 16.0;
+  static constexpr long kMaxCells = 64;
+
+  // Files every object standing in `world`, by its tree leaf's bounds.
+  void Build(const btCollisionWorld& world);
+  void Clear();
+  bool empty() const { return slots_.empty() && large_.empty(); }
+
+  // An object with its tree leaf's bounds as they were at Build and, for a
+  // standing (static or kinematic) box, what a ray test reads of it: the
+  // physics world changes none of that for a standing object without giving it
+  // new bounds in the broadphase (and Bullet never does).
+  struct Entry {
+    btVector3 bounds[2];
+    btTransform pose;  // a standing box's, as are the fields below
+    btVector3 half;    // with the margin
+    const btCollisionObject* object;
+    Collider* collider;
+    int group;
+    bool standingBox;
+    bool trigger;
+  };
+
+  // Calls f(entry) for every object whose bounds at Build reach into the box
+  // [lo, hi]; some may come more than once, and some that do not reach in too.
+  template <class F>
+  void ForEachNear(const double lo[3], const double hi[3], F&& f) const;
+
+  // What the broadphase looked like at Build: its change count and how many
+  // leaves its settled tree held (Bullet settling a leaf, which shrinks its
+  // bounds to the object's own, raises that). While both stay, every leaf has
+  // the bounds kept here.
+  struct Stamp {
+    std::uint64_t changes = ~std::uint64_t(0);
+    int settled = -1;
+    bool operator==(const Stamp&) const = default;
+  };
+  static Stamp StampOf(const CountingBroadphase& b) { return {b.changes, b.m_sets[1].m_leaves}; }
+  Stamp builtAt;
+  // Fast-path queries asked since the stamp last changed (the index is built
+  // once enough of them come).
+  Stamp seen;
+  std::uint64_t askedSinceChange = 0;
+  bool usedSinceStep = false;
+
+ private:
+  struct Slot {
+    std::uint64_t key;
+    std::uint32_t begin;
+    std::uint32_t count;
+  };
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
+
+  static std::uint64_t Key(long x, long y, long z);
+  static std::size_t Hash(std::uint64_t key);
+  Slot* Find(std::uint64_t key);
+  const Slot* Find(std::uint64_t key) const;
+  Slot& Insert(std::uint64_t key);
+
+  std::vector<Slot> slots_;  // open addressing, power-of-two size
+  std::vector<Entry> filed_;
+  std::vector<Entry> large_;
+};
+
+long CellFloor(double v);
+long CellCeil(double v);
+
+template <class F>
+void AxisRayIndex::ForEachNear(const double lo[3], const double hi[3], F&& f) const {
+  // Cells that, grown by kSlack, reach into the box.
+  long from[3], to[3];
+  for (int i = 0; i < 3; ++i) {
+    from[i] = CellCeil(lo[i] - 0.5 - kSlack);
+    to[i] = CellFloor(hi[i] + 0.5 + kSlack);
+  }
+  if (!slots_.empty())
+    for (long x = from[0]; x <= to[0]; ++x)
+      for (long y = from[1]; y <= to[1]; ++y)
+        for (long z = from[2]; z <= to[2]; ++z)
+          if (const Slot* s = Find(Key(x, y, z)))
+            for (std::uint32_t i = 0; i < s->count; ++i) f(filed_[s->begin + i]);
+  for (const Entry& e : large_) f(e);
+}
+
+}  // namespace Engine::detail
