@@ -247,9 +247,12 @@ void PlaceOne(benchmark::State& state, int n) {
 }
 
 // A raised square slab of N linked blocks on one foot block; the foot breaks
-// and the frame after it tests, fails and loosens every slab block.
+// and the frame after it tests, fails and loosens every slab block. Beside it,
+// the frame after that one (the first physics step of the loose blocks).
 void SupportWave(benchmark::State& state, int n) {
   const int side = static_cast<int>(std::ceil(std::sqrt(double(n))));
+  double nextMs = 0.0;
+  int frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto w = std::make_unique<Testing::BlockWorld>();
@@ -262,10 +265,15 @@ void SupportWave(benchmark::State& state, int n) {
     w->Step(1);
     state.PauseTiming();
     if (!slab.back()->isBroken()) state.SkipWithError("the slab did not collapse");
+    const auto start = std::chrono::steady_clock::now();
+    w->Step(1);
+    nextMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ++frames;
     slab.clear();
     w.reset();
     state.ResumeTiming();
   }
+  state.counters["nextFrameMs"] = frames > 0 ? nextMs / frames : 0.0;
 }
 
 // ---- bare Bullet, set up as the physics world is

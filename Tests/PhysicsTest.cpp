@@ -342,6 +342,26 @@ TEST_F(PhysicsTest, KinematicBodySwitchedToDynamicFallsAndBackStops) {
   EXPECT_NEAR(c->transform().position().y, 1.0f, 0.03f);
 }
 
+// Bodies loosened together are paired with what still stands beside them and
+// with each other only in the next step: the upper two of a standing column
+// must land on the lower two, not fall through them.
+TEST_F(PhysicsTest, BodiesLoosenedTogetherRestOnWhatStillStands) {
+  Floor();
+  std::vector<Ref<Rigidbody>> column;
+  for (int i = 0; i < 4; ++i) column.push_back(Body(Box(vec3(0, 1 + i, 0)), true));
+  Seconds(0.5f);  // long enough to count as resting in the broadphase
+  column[3]->SetKinematic(false);
+  column[2]->SetKinematic(false);
+  Seconds(2.0f);
+  EXPECT_NEAR(column[2]->transform().position().y, 3.0f, 0.03f);
+  EXPECT_NEAR(column[3]->transform().position().y, 4.0f, 0.03f);
+  // Loosened and destroyed in the same frame: nothing is left to pair with.
+  column[1]->SetKinematic(false);
+  scene.Destroy(column[1]->gameObject());
+  Seconds(2.0f);
+  EXPECT_NEAR(column[2]->transform().position().y, 2.0f, 0.03f);
+}
+
 TEST_F(PhysicsTest, RigidbodyAddedAfterTheColliderTakesItOverAndLeavesItBehindWhenRemoved) {
   Floor();
   auto c = Box(vec3(0, 3, 0));

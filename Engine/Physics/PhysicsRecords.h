@@ -52,6 +52,7 @@ struct BodyRecord : Record {
   ColliderRecord* shapeOwner = nullptr;
   bool inWorld = false;
   int movingIndex = -1;   // index in the world's list of dynamic bodies
+  bool loosened = false;  // listed among the bodies loosened since the last flush
   vec3 centerOffset{0.0f};  // shape centre relative to the object's origin, object-rotated frame
   vec3 lastPosition{0.0f};
   quat lastRotation{1, 0, 0, 0};

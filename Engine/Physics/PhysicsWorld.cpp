@@ -407,6 +407,7 @@ void PhysicsWorld::AttachCollider(Collider& c) {
 void PhysicsWorld::DetachCollider(Collider& c) {
   ColliderRecord* r = c.rec_;
   if (r == nullptr) return;
+  FileLoosened();
   Unlist(*r);
   if (r->inWorld) RemoveStatic(*r);
   if (BodyRecord* b = r->body) {
@@ -457,6 +458,7 @@ void PhysicsWorld::AttachBody(Rigidbody& rb) {
 void PhysicsWorld::DetachBody(Rigidbody& rb) {
   BodyRecord* b = rb.rec_;
   if (b == nullptr) return;
+  FileLoosened();
   rb.velocity_ = ToGlm(b->body->getLinearVelocity());
   rb.angularVelocity_ = ToGlm(b->body->getAngularVelocity());
   if (b->inWorld) RemoveBody(*b);
@@ -494,6 +496,7 @@ void PhysicsWorld::KinematicChanged(Rigidbody& rb) {
   // Flags, mass and activation first; the re-add then files the body under the
   // right broadphase kind and (for a dynamic body) gives it the world's gravity.
   if (rb.kinematic_) {
+    FileLoosened();
     body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
     ApplyMass(*b);
     body->setLinearVelocity(btVector3(0, 0, 0));
@@ -519,14 +522,14 @@ void PhysicsWorld::KinematicChanged(Rigidbody& rb) {
     body->forceActivationState(ACTIVE_TAG);
     body->setDeactivationTime(0);
     ApplyGravity(*b);
-    // Standing objects never paired with it; a box a hair larger than its own
-    // makes the broadphase look for its neighbours now (and moves it out of the
-    // tree of resting objects).
-    if (btBroadphaseProxy* proxy = body->getBroadphaseHandle()) {
-      btVector3 lo, hi;
-      body->getCollisionShape()->getAabb(body->getWorldTransform(), lo, hi);
-      const btVector3 pad(1e-3f, 1e-3f, 1e-3f);
-      broadphase_->setAabb(proxy, lo - pad, hi + pad, dispatcher_.get());
+    // Standing objects never paired with it. Bullet looks for its pairs in the
+    // next step, when it refreshes the bounds of every awake body; before
+    // then no pair of it can matter (the bodies it would wake are awake or
+    // standing). Its broadphase leaf leaves the tree of resting objects before
+    // that step, with every other body loosened until then.
+    if (body->getBroadphaseHandle() != nullptr && !b->loosened) {
+      b->loosened = true;
+      loosened_.push_back(b);
     }
     if (b->movingIndex < 0) {
       b->movingIndex = static_cast<int>(moving_.size());
@@ -546,7 +549,9 @@ btRigidBody* PhysicsWorld::LiveBody(const Rigidbody& rb) {
 // ---------------------------------------------------------------- sync
 
 void PhysicsWorld::Flush() {
-  if (flushing_ || dirty_.empty()) return;
+  if (flushing_) return;
+  FileLoosened();
+  if (dirty_.empty()) return;
   flushing_ = true;
   for (std::size_t i = 0; i < dirty_.size(); ++i)
     if (Record* r = dirty_[i]) Reconcile(r->owner->gameObject());
@@ -850,6 +855,55 @@ void PhysicsWorld::SettleStanding() {
     balancedLeaves_[s] = dbvt_->m_sets[s].m_leaves;
   }
   dbvt_->m_fixedleft = 0;  // just rebuilt: no incremental passes needed
+}
+
+namespace {
+
+// Bullet's stage lists of broadphase proxies, doubly linked through links[0..1].
+void Unlink(btDbvtProxy* p, btDbvtProxy*& list) {
+  if (p->links[0] != nullptr)
+    p->links[0]->links[1] = p->links[1];
+  else
+    list = p->links[1];
+  if (p->links[1] != nullptr) p->links[1]->links[0] = p->links[0];
+}
+
+void LinkFirst(btDbvtProxy* p, btDbvtProxy*& list) {
+  p->links[0] = nullptr;
+  p->links[1] = list;
+  if (list != nullptr) list->links[0] = p;
+  list = p;
+}
+
+}  // namespace
+
+// Moves the broadphase leaves of the bodies loosened since the last call out of
+// Bullet's tree of resting objects, as its bounds update would move each one in
+// the next step, but in a scattered order: one by one in the order a collapse
+// loosens them they would make a deep tree, and that step slow. Bullet finds
+// their pairs in that step (a leaf in the moving tree is paired as soon as its
+// bounds grow, and they grow by the contact margin at once).
+void PhysicsWorld::FileLoosened() {
+  if (loosened_.empty()) return;
+  std::vector<btDbvtProxy*> fixed;
+  for (BodyRecord* b : loosened_) {
+    b->loosened = false;
+    auto* proxy = static_cast<btDbvtProxy*>(b->body->getBroadphaseHandle());
+    if (proxy == nullptr || proxy->stage != btDbvtBroadphase::STAGECOUNT) continue;
+    Unlink(proxy, dbvt_->m_stageRoots[btDbvtBroadphase::STAGECOUNT]);
+    proxy->stage = dbvt_->m_stageCurrent;
+    LinkFirst(proxy, dbvt_->m_stageRoots[dbvt_->m_stageCurrent]);
+    fixed.push_back(proxy);
+  }
+  loosened_.clear();
+  std::minstd_rand order(20240601u);
+  std::shuffle(fixed.begin(), fixed.end(), order);
+  for (btDbvtProxy* p : fixed) {
+    dbvt_->m_sets[1].remove(p->leaf);
+    p->leaf = dbvt_->m_sets[0].insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
+  }
+  if (!fixed.empty()) dbvt_->m_needcleanup = true;
+  KeepTreeShallow(0);
 }
 
 // Bullet does not wake bodies when something they rest on appears, moves or

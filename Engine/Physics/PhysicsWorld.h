@@ -148,6 +148,7 @@ class PhysicsWorld {
   void ApplyGravity(detail::BodyRecord& b);
   void ApplyDamping(detail::BodyRecord& b);
   void WakePartners(const btCollisionObject* o);
+  void FileLoosened();
   bool Inside(detail::Record& r, const btCollisionShape* shape, const btTransform& pose);
   void KeepTreeShallow(int set);
   void SettleStanding();
@@ -181,6 +182,8 @@ class PhysicsWorld {
   std::vector<std::unique_ptr<detail::ColliderRecord>> colliders_;
   std::vector<std::unique_ptr<detail::BodyRecord>> bodies_;
   std::vector<detail::BodyRecord*> moving_;  // dynamic bodies in Bullet
+  // Bodies switched from kinematic to dynamic in place since the last flush.
+  std::vector<detail::BodyRecord*> loosened_;
   std::vector<detail::Record*> dirty_;       // null where a record left
   // Collider pairs (by record id) touching after the last step, sorted.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> touching_;
