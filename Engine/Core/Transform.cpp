@@ -50,43 +50,28 @@ void Transform::SetLocalScale(vec3 s) {
   Changed();
 }
 
-void Transform::UpdateWorld() const {
-  if (!worldDirty_) return;
-  if (parent_ == nullptr) {
-    worldPosition_ = localPosition_;
-    worldRotation_ = localRotation_;
-    worldScale_ = localScale_;
-  } else {
-    const mat4& pm = parent_->localToWorldMatrix();
-    worldPosition_ = vec3(pm * vec4(localPosition_, 1.0f));
-    worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
-    worldScale_ = parent_->lossyScale() * localScale_;
-  }
-  worldMatrix_ = glm::translate(mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                 glm::scale(mat4(1.0f), localScale_);
-  if (parent_ != nullptr) worldMatrix_ = parent_->localToWorldMatrix() * worldMatrix_;
-  worldDirty_ = false;
+mat4 Transform::LocalMatrix() const {
+  return glm::translate(mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+         glm::scale(mat4(1.0f), localScale_);
 }
 
-vec3 Transform::position() const {
-  UpdateWorld();
-  return worldPosition_;
+const Transform::WorldPose& Transform::World() const {
+  if (!world_) world_ = std::make_unique<WorldPose>();
+  WorldPose& w = *world_;
+  if (!w.dirty) return w;
+  const mat4& pm = parent_->localToWorldMatrix();
+  w.position = vec3(pm * vec4(localPosition_, 1.0f));
+  w.rotation = glm::normalize(parent_->rotation() * localRotation_);
+  w.scale = parent_->lossyScale() * localScale_;
+  w.matrix = pm * LocalMatrix();
+  w.dirty = false;
+  return w;
 }
 
-quat Transform::rotation() const {
-  UpdateWorld();
-  return worldRotation_;
-}
-
-vec3 Transform::lossyScale() const {
-  UpdateWorld();
-  return worldScale_;
-}
-
-mat4 Transform::localToWorldMatrix() const {
-  UpdateWorld();
-  return worldMatrix_;
-}
+vec3 Transform::position() const { return parent_ ? World().position : localPosition_; }
+quat Transform::rotation() const { return parent_ ? World().rotation : localRotation_; }
+vec3 Transform::lossyScale() const { return parent_ ? World().scale : localScale_; }
+mat4 Transform::localToWorldMatrix() const { return parent_ ? World().matrix : LocalMatrix(); }
 
 vec3 Transform::TransformPoint(vec3 p) const { return vec3(localToWorldMatrix() * vec4(p, 1.0f)); }
 
@@ -156,7 +141,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 }
 
 void Transform::Changed(const Component* source) {
-  worldDirty_ = true;
+  if (world_) world_->dirty = true;
   owner_->NotifyTransformChanged(source);
   for (Transform* c : children_) c->Changed();
 }

@@ -4,6 +4,7 @@
 
 #include "Engine/Math/Math.h"
 
+#include <memory>
 #include <vector>
 
 namespace Engine {
@@ -62,8 +63,18 @@ class Transform {
 
  private:
   friend class Scene;
+  // The world values under a parent, derived on demand and kept until something
+  // up the chain moves.
+  struct WorldPose {
+    vec3 position{0.0f};
+    quat rotation{1, 0, 0, 0};
+    vec3 scale{1.0f};
+    mat4 matrix{1.0f};
+    bool dirty = true;
+  };
   void Changed(const Component* source = nullptr);
-  void UpdateWorld() const;
+  mat4 LocalMatrix() const;
+  const WorldPose& World() const;
   bool Refused(bool usable, const char* what);
 
   GameObject* owner_;
@@ -73,12 +84,10 @@ class Transform {
   quat localRotation_{1, 0, 0, 0};
   vec3 localScale_{1.0f};
   bool warnedRefused_ = false;
-
-  mutable bool worldDirty_ = true;
-  mutable vec3 worldPosition_{0.0f};
-  mutable quat worldRotation_{1, 0, 0, 0};
-  mutable vec3 worldScale_{1.0f};
-  mutable mat4 worldMatrix_{1.0f};
+  // Made for an object once it has a parent. A root's world values are its local
+  // ones (its matrix is made from them when asked), so roots, most objects and
+  // every block among them, carry none.
+  mutable std::unique_ptr<WorldPose> world_;
 };
 
 }  // namespace Engine

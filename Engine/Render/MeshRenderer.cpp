@@ -53,7 +53,7 @@ void RenderWorld::Add(MeshRenderer& r) {
   RenderBatch& b = *slot;
   r.world_ = this;
   r.batch_ = &b;
-  r.index_ = b.members.size();
+  r.index_ = static_cast<std::uint32_t>(b.members.size());
   b.members.push_back(&r);
   b.matrices.push_back(r.transform().localToWorldMatrix());
   const Bounds& local = b.mesh->bounds();
@@ -70,7 +70,7 @@ void RenderWorld::Remove(MeshRenderer& r) {
     b.members[i] = b.members[last];
     b.matrices[i] = b.matrices[last];
     b.spheres[i] = b.spheres[last];
-    b.members[i]->index_ = i;
+    b.members[i]->index_ = static_cast<std::uint32_t>(i);
     b.MarkDirty(i);
   } else {
     ++b.version;

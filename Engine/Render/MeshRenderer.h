@@ -7,6 +7,7 @@
 #include "Engine/Math/Bounds.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -56,11 +57,11 @@ class MeshRenderer : public Component {
 
   std::shared_ptr<Mesh> mesh_;
   std::shared_ptr<Material> material_;
-  bool ownMaterial_ = false;
   // Where this renderer stands while it draws.
   RenderWorld* world_ = nullptr;
   RenderBatch* batch_ = nullptr;
-  std::size_t index_ = 0;
+  std::uint32_t index_ = 0;  // 32 bits, so the flags share its word
+  bool ownMaterial_ = false;
   // Between OnEnable and OnDisable (a renderer set up while its object is still
   // being built joins once it is enabled).
   bool live_ = false;
