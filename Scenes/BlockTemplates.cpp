@@ -20,7 +20,12 @@ Engine::TemplateRef MakeBlockTemplate(const BlockKind& kind) {
   auto t = std::make_shared<Engine::Template>();
   t->name = kind.name;
   t->rotation = Engine::Math::Euler(0, kind.yaw, 0);
-  t->build = [kind](Engine::GameObject& o) {
+  std::shared_ptr<Engine::Event<Engine::vec3>> onBreak;
+  if (kind.onBreak) {
+    onBreak = std::make_shared<Engine::Event<Engine::vec3>>();
+    onBreak->AddListener(kind.onBreak);
+  }
+  t->build = [kind, onBreak = std::shared_ptr<const Engine::Event<Engine::vec3>>(onBreak)](Engine::GameObject& o) {
     o.SetTag("Block");
     o.SetLayer(kBlockLayer);
     o.AddComponent<Engine::BoxCollider>();
@@ -32,7 +37,7 @@ Engine::TemplateRef MakeBlockTemplate(const BlockKind& kind) {
     block->isTransparent = kind.isTransparent;
     block->buildSound = kind.buildSound;
     block->breakSound = kind.breakSound;
-    if (kind.onBreak) block->breakEvents.AddListener(kind.onBreak);
+    block->kindBreakEvents = onBreak;
     if (kind.material) {
       auto look = o.AddComponent<Engine::MeshRenderer>();
       look->SetMesh(Engine::Mesh::Cube());

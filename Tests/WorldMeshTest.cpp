@@ -172,6 +172,20 @@ TEST_F(MeshWorld, StandingBlocksDrawFromTheChunkAndThemselvesOnceTheyBreak) {
   w.scene.Destroy(a->gameObject());
   w.Step(2);
   EXPECT_EQ(mesh->partCount(), 0u);
+
+  // A block whose look component went on its own breaks as any other: the
+  // block no longer tells the component that is gone, and no chunk holds it.
+  auto c = Put(stone, {3, 1, 0});
+  w.Step(1);
+  EXPECT_EQ(mesh->triangleCount(), 12u);
+  w.scene.Destroy(*c->GetComponent<Quarrystead::World::StandingLook>());
+  w.Step(2);
+  EXPECT_TRUE(Look(c)->enabled());
+  EXPECT_EQ(mesh->triangleCount(), 0u);
+  EXPECT_EQ(c->breakEvents.listenerCount(), 0u);
+  c->BreakBlock(false);
+  EXPECT_TRUE(Look(c)->enabled());
+  w.Step(1);
 }
 
 TEST_F(MeshWorld, BlocksOffTheGridOrWithTheirOwnLookDrawThemselves) {

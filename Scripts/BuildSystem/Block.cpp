@@ -158,7 +158,9 @@ void Block::Loosen(bool destroyAfterTime) {
   const float z = Engine::Random::Range(-1.0f, 1.0f);
   if (rb) rb->AddForce(vec3(x, y, z), Engine::ForceMode::Impulse);
   if (!gameObject().IsAlive()) return;
-  breakEvents.Invoke(transform().position());
+  const vec3 at = transform().position();
+  if (kindBreakEvents) kindBreakEvents->Invoke(at);
+  breakEvents.Invoke(at);
   HandOverForRemoval(destroyAfterTime);
   RemoveBlockFromNeighbors();
   RemoveBlockFromStructure();
@@ -258,7 +260,7 @@ bool Block::IsTouchingPlane() {
   Engine::RaycastHit hit;
   const bool touching = physics.Raycast(origin, Engine::Math::kDown, &hit, 0.51f) &&
                         hit.collider->gameObject().CompareTag("Plane");
-  p = {true, touching, physics.QueryVersion(), scene().tagVersion(), origin};
+  p = {physics.QueryVersion(), scene().tagVersion(), origin, true, touching};
   return touching;
 }
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace Quarrystead::BuildSystem {
 
@@ -67,6 +68,9 @@ class Block : public Engine::Component {
 
   // Told at every break, with the block where it stood (effects hang on this).
   Engine::Event<Engine::vec3> breakEvents;
+  // Listeners every block of a kind shares (the kind's break effect), told
+  // before breakEvents: one list for thousands of blocks.
+  std::shared_ptr<const Engine::Event<Engine::vec3>> kindBreakEvents;
 
   // Read-only views of the run-time state, for tools and tests.
   bool isBroken() const { return kill; }
@@ -109,11 +113,11 @@ class Block : public Engine::Component {
 
   // The last ground-ray answer.
   struct PlaneProbe {
-    bool valid = false;
-    bool touching = false;
     std::uint64_t geometry = 0;
     std::uint64_t tags = 0;
     Engine::vec3 origin{0.0f};
+    bool valid = false;
+    bool touching = false;
   } planeProbe_;
 };
 

@@ -49,11 +49,8 @@ void StandingLook::Awake() {
       self->drawsItself_ = true;
       self->Leave();
     };
-  if (block_) {
-    block_->breakEvents.AddListener([look = Self<StandingLook>()](Engine::vec3) {
-      if (look) look->Leave();
-    });
-  }
+  // Likewise: OnDestroy takes the listener off a block that is still there.
+  if (block_) breakListener_ = block_->breakEvents.AddListener([self](Engine::vec3) { self->Leave(); });
 }
 
 void StandingLook::OnEnable() { Join(); }
@@ -62,6 +59,7 @@ void StandingLook::OnDisable() { Leave(); }
 void StandingLook::OnDestroy() {
   Leave();
   if (renderer_) renderer_->onLookChanged = nullptr;
+  if (block_) block_->breakEvents.RemoveListener(breakListener_);
 }
 
 

@@ -53,12 +53,13 @@ class StandingLook : public Engine::Component {
   Engine::Ref<BuildSystem::Block> block_;
   std::shared_ptr<Engine::Mesh> ownMesh_;  // the renderer's mesh before the world mesh took over
   glm::ivec3 cell_{0};
-  bool joined_ = false;
-  bool hidOwnRenderer_ = false;
-  bool seeThrough_ = false;
+  bool joined_ : 1 = false;
+  bool hidOwnRenderer_ : 1 = false;
+  bool seeThrough_ : 1 = false;
   // Once its look was changed by someone else, the block draws itself for good.
-  bool drawsItself_ = false;
-  bool applying_ = false;  // the world mesh is changing the renderer
+  bool drawsItself_ : 1 = false;
+  bool applying_ : 1 = false;  // the world mesh is changing the renderer
+  std::uint64_t breakListener_ = 0;  // on the block's break events
 };
 
 }  // namespace Quarrystead::World
