@@ -903,7 +903,13 @@ void PhysicsWorld::FileLoosened() {
     p->leaf = dbvt_->m_sets[0].insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
   }
   if (!fixed.empty()) dbvt_->m_needcleanup = true;
-  KeepTreeShallow(0);
+  // Leaves inserted in a scattered order make a shallow tree by themselves:
+  // when they are most of it, it need not be rebuilt.
+  const int leaves = dbvt_->m_sets[0].m_leaves;
+  if (2 * fixed.size() >= std::size_t(leaves))
+    balancedLeaves_[0] = leaves;
+  else
+    KeepTreeShallow(0);
 }
 
 // Bullet does not wake bodies when something they rest on appears, moves or
