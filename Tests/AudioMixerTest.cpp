@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <cmath>
 #include <thread>
 
@@ -279,6 +280,38 @@ TEST(MixerVoiceLimit, OverTheLimitTheQuietestVoiceGoesOldestFirst) {
     EXPECT_TRUE(mixer.IsPlaying(newcomer));
     for (size_t i = 0; i < voices.size(); ++i) EXPECT_EQ(mixer.IsPlaying(voices[i]), i != c.dropped) << "voice " << i;
     EXPECT_EQ(mixer.playingCount(), 3);
+  }
+}
+
+// Quietness is judged by what holds at each start, after any change since the last one.
+TEST(MixerVoiceLimit, TheQuietestIsJudgedByTheVoicesAsTheyAreNow) {
+  struct Case {
+    const char* name;
+    VoiceParams loud;  // the voice that turns quiet
+    std::function<void(AudioMixer&, VoiceHandle)> change;
+  };
+  const VoiceParams nearby{.spatialBlend = 1, .maxDistance = 50, .position = {0, 0, 0}};
+  auto group = std::make_shared<AudioMixerGroup>("debris");
+  const Case cases[] = {
+      {"new parameters", {}, [](AudioMixer& m, VoiceHandle v) { m.SetParams(v, {.volume = 0.2f}); }},
+      {"moved away", nearby, [](AudioMixer& m, VoiceHandle v) { m.SetPosition(v, {0, 0, 45}); }},
+      {"listener moved away", nearby, [](AudioMixer& m, VoiceHandle) { m.SetListener({0, 0, 45}, {0, 0, 1}, {0, 1, 0}); }},
+      {"group turned down", {.group = group}, [&](AudioMixer&, VoiceHandle) { group->SetVolume(0.2f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    group->SetVolume(1.0f);
+    AudioMixer mixer({.maxVoices = 3});
+    const auto clip = Constant(0.1f, kRate);
+    const VoiceHandle quiet = mixer.Play(clip, {.volume = 0.5f});
+    const VoiceHandle middle = mixer.Play(clip, {.volume = 0.8f});
+    const VoiceHandle loud = mixer.Play(clip, c.loud);
+    mixer.Play(clip, {});  // over the limit: `quiet` goes, the others are weighed
+    EXPECT_FALSE(mixer.IsPlaying(quiet));
+    c.change(mixer, loud);
+    mixer.Play(clip, {});
+    EXPECT_FALSE(mixer.IsPlaying(loud));
+    EXPECT_TRUE(mixer.IsPlaying(middle));
   }
 }
 

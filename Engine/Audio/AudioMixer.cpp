@@ -19,6 +19,11 @@ struct AudioMixer::Voice {
   uint32_t seeks = 0;  // bumped when the main thread moves the cursor, so Mix does not overwrite it
   uint64_t order = 0;  // start order, for dropping the oldest
   float lastLeft = -1, lastRight = -1;  // gains of the previous buffer (ramped from); below 0: none yet
+  // The louder channel's gain, as of the listener epoch and group volume beside
+  // it (a burst of voices over the limit asks for every voice's at each start).
+  float loudness = 0;
+  uint64_t loudnessEpoch = 0;  // 0: not worked out for these parameters
+  float loudnessGroupVolume = 0;
 };
 
 // One voice's share of a Mix call, copied out under the lock.
@@ -106,8 +111,14 @@ void AudioMixer::DropQuietest() {
   float quietest = 0;
   for (Voice& v : voices_) {
     if (!v.active) continue;
-    const Gains g = GainsOf(v.params);
-    const float gain = std::max(g.left, g.right);
+    const float groupVolume = v.params.group ? v.params.group->volume() : 1.0f;
+    if (v.loudnessEpoch != listenerEpoch_ || !(v.loudnessGroupVolume == groupVolume)) {
+      const Gains g = GainsOf(v.params);
+      v.loudness = std::max(g.left, g.right);
+      v.loudnessEpoch = listenerEpoch_;
+      v.loudnessGroupVolume = groupVolume;
+    }
+    const float gain = v.loudness;
     if (!victim || gain < quietest || (gain == quietest && v.order < victim->order)) {
       victim = &v;
       quietest = gain;
@@ -140,6 +151,7 @@ VoiceHandle AudioMixer::Play(std::shared_ptr<const AudioClip> clip, const VoiceP
   ++v.seeks;
   v.order = started_++;
   v.lastLeft = v.lastRight = -1;
+  v.loudnessEpoch = 0;
   ++playing_;
   return {slot, v.generation};
 }
@@ -162,14 +174,17 @@ bool AudioMixer::SetParams(VoiceHandle h, const VoiceParams& params) {
   if (!v) return false;
   v->params = params;
   v->params.pitch = ClampPitch(params.pitch);
+  v->loudnessEpoch = 0;
   return true;
 }
 
 bool AudioMixer::SetPosition(VoiceHandle h, vec3 position) {
   std::lock_guard lock(mutex_);
   Voice* v = Find(h);
-  if (v) v->params.position = position;
-  return v != nullptr;
+  if (!v) return false;
+  v->params.position = position;
+  v->loudnessEpoch = 0;
+  return true;
 }
 
 std::optional<float> AudioMixer::Time(VoiceHandle h) const {
@@ -207,6 +222,7 @@ bool AudioMixer::paused() const {
 void AudioMixer::SetMasterVolume(float volume) {
   std::lock_guard lock(mutex_);
   masterVolume_ = std::max(volume, 0.0f);
+  ++listenerEpoch_;
 }
 
 void AudioMixer::SetListener(vec3 position, vec3 forward, vec3 up) {
@@ -215,6 +231,7 @@ void AudioMixer::SetListener(vec3 position, vec3 forward, vec3 up) {
   const vec3 right = glm::cross(up, forward);
   // A degenerate orientation keeps the last good one rather than panning at random.
   if (glm::length(right) > 1e-6f) listenerRight_ = glm::normalize(right);
+  ++listenerEpoch_;
 }
 
 std::shared_ptr<AudioMixerGroup> AudioMixer::Group(std::string_view name) {

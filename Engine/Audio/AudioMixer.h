@@ -123,6 +123,7 @@ class AudioMixer {
   float masterVolume_ = 1.0f;
   vec3 listenerPosition_{0.0f};
   vec3 listenerRight_{1, 0, 0};
+  uint64_t listenerEpoch_ = 1;  // bumped whenever the listener or the master volume changes
   std::vector<Job> jobs_;  // Mix's own scratch list
 };
 
