@@ -281,3 +281,35 @@ TEST_F(CoreTest, ClassesWithoutUpdatesDropOutButTheirSubclassesAndSwitchedOffOth
   EXPECT_EQ(trace, (std::vector<std::string>{"rec.OnEnable", "rec.Start", "loud.Update", "rec.Update",
                                              "loud.LateUpdate", "rec.LateUpdate"}));
 }
+
+TEST_F(CoreTest, FocusChangesReachEveryClassWithAFocusHookInCreationOrder) {
+  struct Quiet : Component {};
+  struct Hooked : Component {
+    std::string id;
+    // Declared protected, as most hooks are.
+   protected:
+    void OnApplicationFocus(bool f) override { Trace(id + (f ? ".focus" : ".blur")); }
+  };
+  struct Inherits : Hooked {};  // the hook comes from its base
+  auto first = scene.CreateGameObject("a")->AddComponent<Inherits>();
+  first->id = "first";
+  auto second = scene.CreateGameObject("b")->AddComponent<Hooked>();
+  second->id = "second";
+  second->gameObject().AddComponent<Quiet>();
+  auto gone = scene.CreateGameObject("c")->AddComponent<Hooked>();
+  gone->id = "gone";
+  auto off = scene.CreateGameObject("d")->AddComponent<Hooked>();
+  off->id = "off";
+  // Added later to the first object: creation order counts, not the object's.
+  auto late = first->gameObject().AddComponent<Hooked>();
+  late->id = "late";
+  scene.Step(1);
+  scene.Destroy(*gone);
+  off->SetEnabled(false);
+  scene.Step(1);
+  trace.clear();
+  scene.SendApplicationFocus(false);
+  scene.SendApplicationFocus(true);
+  EXPECT_EQ(trace, (std::vector<std::string>{"first.blur", "second.blur", "late.blur", "first.focus",
+                                             "second.focus", "late.focus"}));
+}

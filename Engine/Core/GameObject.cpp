@@ -71,11 +71,11 @@ void GameObject::NotifyTransformChanged(const Component* source) {
     if (c->listensToTransform_ && c.get() != source && !c->destroyed_) c->OnTransformChanged();
 }
 
-Component& GameObject::Attach(std::unique_ptr<Component> c) {
+Component& GameObject::Attach(std::unique_ptr<Component> c, bool focusHook) {
   c->gameObject_ = this;
   Component& ref = *c;
   components_.push_back(std::move(c));
-  scene_->Register(ref);
+  scene_->Register(ref, focusHook);
   return ref;
 }
 

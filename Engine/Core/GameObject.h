@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Engine {
@@ -71,7 +72,13 @@ class GameObject : public Referable {
   friend class Scene;
   friend class Component;
 
-  Component& Attach(std::unique_ptr<Component> c);
+  Component& Attach(std::unique_ptr<Component> c, bool focusHook);
+  // Whether T, or a class between it and Component, declares its own
+  // OnApplicationFocus (the default does nothing, so only these are told).
+  template <class T>
+  static constexpr bool DeclaresFocusHook() {
+    return !requires { requires std::is_same_v<decltype(&T::OnApplicationFocus), void (Component::*)(bool)>; };
+  }
   void RefreshActive(bool parentActive);
   static bool IsRemoved(const Component& c);
   template <class T>
@@ -104,7 +111,7 @@ Ref<T> GameObject::RefTo(Component* c) const {
 
 template <class T>
 Ref<T> GameObject::AddComponent() {
-  Component& c = Attach(std::make_unique<T>());
+  Component& c = Attach(std::make_unique<T>(), DeclaresFocusHook<T>());
   return RefTo<T>(&c);
 }
 

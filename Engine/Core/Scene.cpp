@@ -172,8 +172,8 @@ void Scene::LoadScene(std::function<void(Scene&)> build) { pendingLoad_ = std::m
 
 // ---------------------------------------------------------------- lifecycle
 
-void Scene::Register(Component& c) {
-  components_.push_back(&c);
+void Scene::Register(Component& c, bool focusHook) {
+  if (focusHook) focusListeners_.push_back(&c);
   if (HookIsEmpty(c, false)) {
     c.hasNoUpdate_ = true;
     c.inUpdateList_ = false;
@@ -233,9 +233,9 @@ void Scene::ObjectActiveChanged(GameObject& o) {
 }
 
 void Scene::SendApplicationFocus(bool hasFocus) {
-  const std::size_t n = components_.size();
+  const std::size_t n = focusListeners_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+    Component* c = focusListeners_[i];
     if (c != nullptr && c->awoken_ && c->isActiveAndEnabled()) c->OnApplicationFocus(hasFocus);
   }
 }
@@ -442,9 +442,9 @@ void Scene::CollectDestroyed() {
   routines_.Collect();
   if (componentsDirty_) {
     auto gone = [](Component* c) { return c == nullptr || c->destroyed_; };
-    components_.erase(std::remove_if(components_.begin(), components_.end(), gone),
-                      components_.end());
-    ReleaseSlack(components_);
+    focusListeners_.erase(std::remove_if(focusListeners_.begin(), focusListeners_.end(), gone),
+                          focusListeners_.end());
+    ReleaseSlack(focusListeners_);
     for (auto* list : {&pendingStarts_, &updaters_, &lateUpdaters_}) {
       list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
       ReleaseSlack(*list);

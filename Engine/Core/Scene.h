@@ -114,7 +114,8 @@ class Scene {
   void SetFrameObserver(FrameObserver* observer) { observer_ = observer; }
 
   // ---- engine internals ----
-  void Register(Component& c);
+  // `focusHook`: its class has an OnApplicationFocus of its own.
+  void Register(Component& c, bool focusHook);
   void ResumeUpdates(Component& c);
   void ComponentEnabledChanged(Component& c);
   void ObjectActiveChanged(GameObject& o);
@@ -163,8 +164,8 @@ class Scene {
   // The owner of every object; an object's components are owned by the object.
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::unordered_map<std::string, std::vector<GameObject*>> byTag_;
-  // Components in creation order; null where one was destroyed (compacted later).
-  std::vector<Component*> components_;
+  // Components with a focus hook, in creation order (compacted when some are destroyed).
+  std::vector<Component*> focusListeners_;
   // Components whose Update / LateUpdate may do something (empty ones drop out).
   std::vector<Component*> updaters_;
   std::vector<Component*> lateUpdaters_;
