@@ -4,6 +4,7 @@
 
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Scene.h"
+#include "Engine/Core/VectorSlack.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Mesh.h"
 #include "Engine/Render/MeshRenderer.h"
@@ -93,8 +94,11 @@ void WorldMesh::Rebuild() {
       pane.look->ShowFaces(SeeThroughFaces(grid_, pane.cell, looks_));
   for (auto& look : joined_)
     if (look) look->DrawnByChunk();
+  // A large placement's lists go once it is drawn.
   joined_.clear();
+  Engine::ReleaseSlack(joined_);
   dirty_.clear();
+  Engine::ReleaseSlack(dirty_);
   dirtyKeys_.clear();
 }
 
