@@ -18,11 +18,11 @@
 #include "Support/BlockWorld.h"
 #include "Support/BuildManagerAccess.h"
 #include "Support/BuildingWorld.h"
+#include "Support/HeapBytes.h"
 #include "Engine/World/StandardServices.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -190,17 +190,16 @@ struct HeadlessGame {
   }
 };
 
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
 // A frame of the game with N standing blocks and nothing happening; the heap
 // each standing block holds (objects, components, bodies, records).
 void IdleFrame(benchmark::State& state, int n) {
   HeadlessGame g;
-  const std::size_t before = HeapInUse();
+  const std::size_t before = Testing::HeapBytesInUse();
   if (!g.Place(Box(100, n / 10000, 100))) state.SkipWithError("placement refused");
   // Four seconds: the placement's build sounds have played out and gone.
   g.scene.Step(240);
-  const std::size_t after = HeapInUse();
+  const std::size_t after = Testing::HeapBytesInUse();
   for (auto _ : state) g.scene.Step(1);
   state.counters["bytesPerBlock"] = double(after - before) / double(n);
   // Of which the physics step alone.

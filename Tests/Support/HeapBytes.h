@@ -18,7 +18,10 @@ inline std::size_t HeapBytesInUse() {
 #if defined(__SANITIZE_ADDRESS__)
   return __sanitizer_get_current_allocated_bytes();
 #else
-  return mallinfo2().uordblks;
+  // Large blocks (big tables and lists) are mapped apart from the heap's arena
+  // and counted apart: both are in use.
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
 #endif
 }
 
