@@ -362,6 +362,32 @@ TEST_F(PhysicsTest, BodiesLoosenedTogetherRestOnWhatStillStands) {
   EXPECT_NEAR(column[2]->transform().position().y, 2.0f, 0.03f);
 }
 
+// A standing body set moving keeps its contacts: a box resting on it falls with
+// it, with no new contact call while they keep touching (twice: the second time
+// after it stood again).
+TEST_F(PhysicsTest, BoxRestingOnAStandingBodyFallsWithItWhenItStartsMoving) {
+  Floor();
+  auto under = Box(vec3(0, 3, 0));
+  auto rb = Body(under, true);
+  auto top = Box(vec3(0, 4.2f, 0));
+  auto topBody = Body(top, false);
+  auto log = top->gameObject().AddComponent<ContactLog>();
+  for (int round = 0; round < 2; ++round) {
+    rb->SetKinematic(true);
+    under->transform().SetPosition(vec3(0, 3, 0));
+    top->transform().SetPosition(vec3(0, 4.2f, 0));
+    topBody->SetVelocity(vec3(0.0f));
+    Seconds(1.0f);
+    EXPECT_NEAR(top->transform().position().y, 4.0f, 0.03f) << round;
+    const std::size_t hits = log->hits.size();
+    rb->SetKinematic(false);
+    Seconds(1.5f);
+    EXPECT_NEAR(under->transform().position().y, 1.0f, 0.03f) << round;
+    EXPECT_NEAR(top->transform().position().y, 2.0f, 0.03f) << round;
+    EXPECT_EQ(log->hits.size(), hits) << round;
+  }
+}
+
 TEST_F(PhysicsTest, RigidbodyAddedAfterTheColliderTakesItOverAndLeavesItBehindWhenRemoved) {
   Floor();
   auto c = Box(vec3(0, 3, 0));

@@ -48,7 +48,11 @@ struct ColliderRecord : Record {
 
 struct BodyRecord : Record {
   Rigidbody* rigidbody = nullptr;
-  std::unique_ptr<btRigidBody> body;
+  // What stands for it in Bullet: a btRigidBody while it is simulated; while
+  // kinematic (it stands where code puts it, and Bullet files it static) a plain
+  // collision object, half the size.
+  std::unique_ptr<btCollisionObject> object;
+  btRigidBody* body() const { return btRigidBody::upcast(object.get()); }
   ColliderRecord* shapeOwner = nullptr;
   bool inWorld = false;
   int movingIndex = -1;   // index in the world's list of dynamic bodies

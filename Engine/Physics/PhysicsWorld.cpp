@@ -104,8 +104,9 @@ class MovingIslands : public btSimulationIslandManager {
   bool full_ = true;
 };
 
-// Lets a standing body start moving without leaving the world: Bullet files a
-// massless kinematic body as static, outside its list of moving bodies.
+// Lets a standing body start moving without leaving the world (removing an
+// object costs a pass over every contact pair, which a collapse of thousands of
+// blocks cannot afford): its static object is swapped for a rigid body in place.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   DynamicsWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c)
@@ -117,8 +118,18 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     islands_ = new (mem) MovingIslands();
     m_islandManager = islands_;
   }
-  void StartMoving(btRigidBody* body) {
-    m_nonStaticRigidBodies.push_back(body);
+  // `body` takes over the broadphase proxy and the place in the world's order
+  // of `old`, which leaves the world.
+  void Replace(btCollisionObject* old, btRigidBody* body) {
+    const int index = old->getWorldArrayIndex();
+    m_collisionObjects[index] = body;
+    body->setWorldArrayIndex(index);
+    old->setWorldArrayIndex(-1);
+    btBroadphaseProxy* proxy = old->getBroadphaseHandle();
+    proxy->m_clientObject = body;
+    body->setBroadphaseHandle(proxy);
+    old->setBroadphaseHandle(nullptr);
+    if (!body->isStaticObject()) m_nonStaticRigidBodies.push_back(body);
     KindsChanged();
   }
   // A body's mass or kind changed in place.
@@ -343,14 +354,15 @@ PhysicsWorld::~PhysicsWorld() {
     c->collider->rec_ = nullptr;
   }
   for (auto& b : bodies_) {
-    b->rigidbody->velocity_ = ToGlm(b->body->getLinearVelocity());
+    if (const btRigidBody* body = b->body()) b->rigidbody->velocity_ = ToGlm(body->getLinearVelocity());
     b->rigidbody->world_ = nullptr;
     b->rigidbody->rec_ = nullptr;
   }
   // Moving bodies hold the pairs; with them gone the rest leave in constant time.
-  for (BodyRecord* b : moving_) world_->removeRigidBody(b->body.get());
+  for (BodyRecord* b : moving_) world_->removeRigidBody(b->body());
   moving_.clear();
   world_.reset();
+  replaced_.clear();
   colliders_.clear();
   bodies_.clear();
   probe_.reset();
@@ -372,7 +384,7 @@ void PhysicsWorld::SetGravity(vec3 g) {
   }
   gravity_ = g;
   world_->setGravity(ToBt(g));
-  for (BodyRecord* b : moving_) b->body->activate(true);
+  for (BodyRecord* b : moving_) b->body()->activate(true);
 }
 
 // ---------------------------------------------------------------- records
@@ -413,8 +425,8 @@ void PhysicsWorld::DetachCollider(Collider& c) {
   if (BodyRecord* b = r->body) {
     // The body loses its shape; it is rebuilt at the next flush.
     if (b->inWorld) RemoveBody(*b);
-    b->body->setCollisionShape(emptyShape_.get());
-    b->body->setUserPointer(nullptr);
+    b->object->setCollisionShape(emptyShape_.get());
+    b->object->setUserPointer(nullptr);
     b->shapeOwner = nullptr;
     MarkDirty(*b, detail::kDirtyStructure);
   }
@@ -444,11 +456,7 @@ void PhysicsWorld::AttachBody(Rigidbody& rb) {
   rec->owner = &rb;
   rec->rigidbody = &rb;
   rec->index = bodies_.size();
-  btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, emptyShape_.get());
-  rec->body = std::make_unique<btRigidBody>(info);
-  rec->body->setSleepingThresholds(kSleepLinear, kSleepAngular);
-  rec->body->setLinearVelocity(ToBt(rb.velocity_));
-  rec->body->setAngularVelocity(ToBt(rb.angularVelocity_));
+  Embody(*rec, !rb.kinematic_);
   rb.rec_ = rec.get();
   rb.world_ = this;
   bodies_.push_back(std::move(rec));
@@ -459,8 +467,10 @@ void PhysicsWorld::DetachBody(Rigidbody& rb) {
   BodyRecord* b = rb.rec_;
   if (b == nullptr) return;
   FileLoosened();
-  rb.velocity_ = ToGlm(b->body->getLinearVelocity());
-  rb.angularVelocity_ = ToGlm(b->body->getAngularVelocity());
+  if (const btRigidBody* body = b->body()) {
+    rb.velocity_ = ToGlm(body->getLinearVelocity());
+    rb.angularVelocity_ = ToGlm(body->getAngularVelocity());
+  }
   if (b->inWorld) RemoveBody(*b);
   Unlist(*b);
   if (ColliderRecord* c = b->shapeOwner) {
@@ -479,30 +489,23 @@ void PhysicsWorld::BodyMoved(Rigidbody& rb) {
 
 void PhysicsWorld::BodyPropertiesChanged(Rigidbody& rb) {
   BodyRecord* b = rb.rec_;
-  if (b == nullptr || !b->inWorld) return;  // applied when it joins
+  // Applied when it joins, or (kinematic) when it starts moving.
+  if (b == nullptr || !b->inWorld || b->body() == nullptr) return;
   static_cast<DynamicsWorld*>(world_.get())->KindsChanged();
   ApplyMass(*b);
   ApplyDamping(*b);
   ApplyGravity(*b);
-  if (!rb.kinematic_) b->body->activate(true);
+  if (!rb.kinematic_) b->body()->activate(true);
 }
 
 void PhysicsWorld::KinematicChanged(Rigidbody& rb) {
   BodyRecord* b = rb.rec_;
   if (b == nullptr || !b->inWorld) return;  // built with the right kind at the next flush
-  btRigidBody* body = b->body.get();
-  const int group = LayerBit(rb.gameObject().layer());
-  static_cast<DynamicsWorld*>(world_.get())->KindsChanged();
-  // Flags, mass and activation first; the re-add then files the body under the
-  // right broadphase kind and (for a dynamic body) gives it the world's gravity.
+  auto* world = static_cast<DynamicsWorld*>(world_.get());
   if (rb.kinematic_) {
     FileLoosened();
-    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-    ApplyMass(*b);
-    body->setLinearVelocity(btVector3(0, 0, 0));
-    body->setAngularVelocity(btVector3(0, 0, 0));
-    world_->removeRigidBody(body);
-    world_->addRigidBody(body, group, kAllLayers);
+    // Out as a rigid body, in again as a static object where it is now.
+    world_->removeRigidBody(b->body());
     if (b->movingIndex >= 0) {
       BodyRecord* last = moving_.back();
       moving_[static_cast<std::size_t>(b->movingIndex)] = last;
@@ -510,40 +513,87 @@ void PhysicsWorld::KinematicChanged(Rigidbody& rb) {
       moving_.pop_back();
       b->movingIndex = -1;
     }
-  } else {
-    // Switched in place: a kinematic body is already among the world's moving
-    // bodies, and removing a body costs a pass over every contact pair, which a
-    // collapse of thousands of blocks cannot afford.
-    const bool filedAsStatic = body->isStaticObject();
-    body->setCollisionFlags(body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
-    ApplyMass(*b);
-    if (filedAsStatic && !body->isStaticObject())
-      static_cast<DynamicsWorld*>(world_.get())->StartMoving(body);
-    body->forceActivationState(ACTIVE_TAG);
-    body->setDeactivationTime(0);
-    ApplyGravity(*b);
-    // Standing objects never paired with it. Bullet looks for its pairs in the
-    // next step, when it refreshes the bounds of every awake body; before
-    // then no pair of it can matter (the bodies it would wake are awake or
-    // standing). Its broadphase leaf leaves the tree of resting objects before
-    // that step, with every other body loosened until then.
-    if (body->getBroadphaseHandle() != nullptr && !b->loosened) {
-      b->loosened = true;
-      loosened_.push_back(b);
-    }
-    if (b->movingIndex < 0) {
-      b->movingIndex = static_cast<int>(moving_.size());
-      moving_.push_back(b);
-    }
-    b->lastPosition = ToGlm(body->getWorldTransform().getOrigin());
-    b->lastRotation = ToGlm(body->getWorldTransform().getRotation());
+    Embody(*b, false);
+    rb.velocity_ = vec3(0.0f);
+    rb.angularVelocity_ = vec3(0.0f);
+    btCollisionObject* obj = b->object.get();
+    obj->setCollisionFlags(obj->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT |
+                           btCollisionObject::CF_KINEMATIC_OBJECT);
+    world_->addCollisionObject(obj, LayerBit(rb.gameObject().layer()), kAllLayers);
+    obj->forceActivationState(ISLAND_SLEEPING);
+    return;
   }
+  // Set moving in place (see DynamicsWorld): the new rigid body takes over the
+  // static object's proxy; the old object is kept until the next step, as the
+  // contact manifolds of its pairs still name it.
+  std::unique_ptr<btCollisionObject> old = Embody(*b, true);
+  if (old == nullptr) return;  // already simulated (cannot be while in the world)
+  btRigidBody* body = b->body();
+  body->setCollisionFlags(old->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT |
+                                                       btCollisionObject::CF_KINEMATIC_OBJECT));
+  ApplyMass(*b);
+  ApplyDamping(*b);
+  world->Replace(old.get(), body);
+  replaced_.emplace_back(std::move(old), body);
+  ++static_cast<detail::CountingBroadphase*>(dbvt_)->changes;  // the axis-ray index named the old one
+  body->forceActivationState(ACTIVE_TAG);
+  body->setDeactivationTime(0);
+  ApplyGravity(*b);
+  // Standing objects never paired with it. Bullet looks for its pairs in the
+  // next step, when it refreshes the bounds of every awake body; before
+  // then no pair of it can matter (the bodies it would wake are awake or
+  // standing). Its broadphase leaf leaves the tree of resting objects before
+  // that step, with every other body loosened until then.
+  if (body->getBroadphaseHandle() != nullptr && !b->loosened) {
+    b->loosened = true;
+    loosened_.push_back(b);
+  }
+  if (b->movingIndex < 0) {
+    b->movingIndex = static_cast<int>(moving_.size());
+    moving_.push_back(b);
+  }
+  b->lastPosition = ToGlm(body->getWorldTransform().getOrigin());
+  b->lastRotation = ToGlm(body->getWorldTransform().getRotation());
 }
 
-btRigidBody* PhysicsWorld::LiveBody(const Rigidbody& rb) {
+btCollisionObject* PhysicsWorld::LiveObject(const Rigidbody& rb) {
   if (rb.rec_ != nullptr && rb.rec_->dirty != 0) Flush();
   BodyRecord* b = rb.rec_;
-  return b != nullptr && b->inWorld ? b->body.get() : nullptr;
+  return b != nullptr && b->inWorld ? b->object.get() : nullptr;
+}
+
+// Gives the record the Bullet object of its kind (a rigid body when simulated,
+// else a plain static object) if it has not got it, carrying over the shape,
+// pose and velocities; returns the object it had, which must be out of the world.
+std::unique_ptr<btCollisionObject> PhysicsWorld::Embody(BodyRecord& b, bool simulated) {
+  if (b.object && (b.body() != nullptr) == simulated) return nullptr;
+  Rigidbody& rb = *b.rigidbody;
+  std::unique_ptr<btCollisionObject> made;
+  if (simulated) {
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, emptyShape_.get());
+    auto body = std::make_unique<btRigidBody>(info);
+    body->setSleepingThresholds(kSleepLinear, kSleepAngular);
+    body->setLinearVelocity(ToBt(rb.velocity_));
+    body->setAngularVelocity(ToBt(rb.angularVelocity_));
+    made = std::move(body);
+  } else {
+    made = std::make_unique<btCollisionObject>();
+    made->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+  }
+  if (btCollisionObject* old = b.object.get()) {
+    if (const btRigidBody* body = b.body()) {
+      rb.velocity_ = ToGlm(body->getLinearVelocity());
+      rb.angularVelocity_ = ToGlm(body->getAngularVelocity());
+    }
+    made->setCollisionShape(old->getCollisionShape());
+    made->setUserPointer(old->getUserPointer());
+    made->setWorldTransform(old->getWorldTransform());
+    made->setInterpolationWorldTransform(old->getInterpolationWorldTransform());
+  } else {
+    made->setCollisionShape(emptyShape_.get());
+  }
+  std::swap(made, b.object);
+  return made;
 }
 
 // ---------------------------------------------------------------- sync
@@ -617,7 +667,7 @@ void PhysicsWorld::Reconcile(GameObject& o) {
       RemoveStatic(c);
     if (!wantStatic) c.object.reset();
     if (it.newShape) {
-      if (rebuildBody && b != nullptr) b->body->setCollisionShape(emptyShape_.get());
+      if (rebuildBody && b != nullptr) b->object->setCollisionShape(emptyShape_.get());
       c.shape = c.collider->MakeShape(scale, *shapes_);
       c.shapeScale = scale;
     }
@@ -705,50 +755,60 @@ void PhysicsWorld::PlaceStatic(ColliderRecord& c) {
 
 void PhysicsWorld::AddBody(BodyRecord& b) {
   Rigidbody& rb = *b.rigidbody;
-  btRigidBody* body = b.body.get();
+  Embody(b, !rb.kinematic_);
+  btCollisionObject* obj = b.object.get();
+  btRigidBody* body = b.body();
   ColliderRecord* sc = b.shapeOwner;
-  body->setCollisionShape(sc != nullptr ? sc->shape.get() : emptyShape_.get());
-  body->setUserPointer(sc != nullptr ? sc->collider : nullptr);
-  int flags = body->getCollisionFlags() &
+  obj->setCollisionShape(sc != nullptr ? sc->shape.get() : emptyShape_.get());
+  obj->setUserPointer(sc != nullptr ? sc->collider : nullptr);
+  int flags = obj->getCollisionFlags() &
               ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
                 btCollisionObject::CF_NO_CONTACT_RESPONSE);
-  if (rb.kinematic_) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  if (rb.kinematic_) flags |= btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT;
   if (sc != nullptr && sc->collider->isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-  body->setCollisionFlags(flags);
-  ApplyMass(b);
-  ApplyDamping(b);
+  obj->setCollisionFlags(flags);
+  if (body != nullptr) {
+    ApplyMass(b);
+    ApplyDamping(b);
+  }
   const Transform& t = rb.transform();
   const vec3 localCenter = sc != nullptr ? sc->collider->LocalCenter() : vec3(0.0f);
   b.centerOffset = localCenter * t.lossyScale();
   const btTransform pose = PoseOf(t, localCenter);
-  if (!Inside(b, body->getCollisionShape(), pose)) return;
-  body->setWorldTransform(pose);
-  body->setInterpolationWorldTransform(pose);
-  if (rb.kinematic_) {
-    body->setLinearVelocity(btVector3(0, 0, 0));
-    body->setAngularVelocity(btVector3(0, 0, 0));
+  if (!Inside(b, obj->getCollisionShape(), pose)) return;
+  obj->setWorldTransform(pose);
+  obj->setInterpolationWorldTransform(pose);
+  const int group = LayerBit(rb.gameObject().layer());
+  if (body == nullptr) {
+    rb.velocity_ = vec3(0.0f);
+    rb.angularVelocity_ = vec3(0.0f);
+    world_->addCollisionObject(obj, group, kAllLayers);
+    obj->forceActivationState(ISLAND_SLEEPING);  // as Bullet files a static body
+    ++standingAdded_;
   } else {
     body->forceActivationState(ACTIVE_TAG);
     body->setDeactivationTime(0);
+    world_->addRigidBody(body, group, kAllLayers);
+    ApplyGravity(b);
   }
-  world_->addRigidBody(body, LayerBit(rb.gameObject().layer()), kAllLayers);
   KeepTreeShallow(0);
-  if (rb.kinematic_) ++standingAdded_;
-  ApplyGravity(b);
   b.inWorld = true;
   b.lastPosition = ToGlm(pose.getOrigin());
   b.lastRotation = ToGlm(pose.getRotation());
-  if (!rb.kinematic_ && b.movingIndex < 0) {
+  if (body != nullptr && b.movingIndex < 0) {
     b.movingIndex = static_cast<int>(moving_.size());
     moving_.push_back(&b);
   }
-  if (!IsTrigger(body)) WakePartners(body);
+  if (!IsTrigger(obj)) WakePartners(obj);
 }
 
 void PhysicsWorld::RemoveBody(BodyRecord& b) {
-  btRigidBody* body = b.body.get();
-  if (!IsTrigger(body)) WakePartners(body);
-  world_->removeRigidBody(body);
+  btCollisionObject* obj = b.object.get();
+  if (!IsTrigger(obj)) WakePartners(obj);
+  if (btRigidBody* body = b.body())
+    world_->removeRigidBody(body);
+  else
+    world_->removeCollisionObject(obj);
   b.inWorld = false;
   if (b.movingIndex >= 0) {
     BodyRecord* last = moving_.back();
@@ -761,46 +821,43 @@ void PhysicsWorld::RemoveBody(BodyRecord& b) {
 
 void PhysicsWorld::PlaceBody(BodyRecord& b) {
   Rigidbody& rb = *b.rigidbody;
-  btRigidBody* body = b.body.get();
+  btCollisionObject* obj = b.object.get();
   const Transform& t = rb.transform();
   const vec3 localCenter = b.shapeOwner != nullptr ? b.shapeOwner->collider->LocalCenter() : vec3(0.0f);
   b.centerOffset = localCenter * t.lossyScale();
   const btTransform pose = PoseOf(t, localCenter);
-  if (!Inside(b, body->getCollisionShape(), pose)) {
+  if (!Inside(b, obj->getCollisionShape(), pose)) {
     RemoveBody(b);
     return;
   }
-  body->setWorldTransform(pose);
-  body->setInterpolationWorldTransform(pose);
-  world_->updateSingleAabb(body);
-  if (!rb.kinematic_) body->activate(true);
+  obj->setWorldTransform(pose);
+  obj->setInterpolationWorldTransform(pose);
+  world_->updateSingleAabb(obj);
+  if (!rb.kinematic_) obj->activate(true);
   b.lastPosition = ToGlm(pose.getOrigin());
   b.lastRotation = ToGlm(pose.getRotation());
-  if (!IsTrigger(body)) WakePartners(body);
+  if (!IsTrigger(obj)) WakePartners(obj);
 }
 
+// Mass, damping and gravity of a simulated body.
 void PhysicsWorld::ApplyMass(BodyRecord& b) {
-  btRigidBody* body = b.body.get();
-  if (b.rigidbody->kinematic_) {
-    body->setMassProps(0, btVector3(0, 0, 0));  // also marks it static for Bullet
-  } else {
-    const btScalar m = b.rigidbody->mass_;
-    btVector3 inertia(m / 6, m / 6, m / 6);  // a unit cube's, for a body without a shape
-    if (body->getCollisionShape() != emptyShape_.get())
-      body->getCollisionShape()->calculateLocalInertia(m, inertia);
-    body->setMassProps(m, inertia);
-  }
+  btRigidBody* body = b.body();
+  const btScalar m = b.rigidbody->mass_;
+  btVector3 inertia(m / 6, m / 6, m / 6);  // a unit cube's, for a body without a shape
+  if (body->getCollisionShape() != emptyShape_.get())
+    body->getCollisionShape()->calculateLocalInertia(m, inertia);
+  body->setMassProps(m, inertia);
   body->updateInertiaTensor();
 }
 
 void PhysicsWorld::ApplyDamping(BodyRecord& b) {
   // Drag d removes the share 1 - e^-d of the velocity per second.
-  b.body->setDamping(btScalar(1) - std::exp(-b.rigidbody->drag_),
-                     btScalar(1) - std::exp(-b.rigidbody->angularDrag_));
+  b.body()->setDamping(btScalar(1) - std::exp(-b.rigidbody->drag_),
+                       btScalar(1) - std::exp(-b.rigidbody->angularDrag_));
 }
 
 void PhysicsWorld::ApplyGravity(BodyRecord& b) {
-  btRigidBody* body = b.body.get();
+  btRigidBody* body = b.body();
   if (b.rigidbody->useGravity_) {
     body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
     body->setGravity(ToBt(gravity_));
@@ -888,7 +945,7 @@ void PhysicsWorld::FileLoosened() {
   std::vector<btDbvtProxy*> fixed;
   for (BodyRecord* b : loosened_) {
     b->loosened = false;
-    auto* proxy = static_cast<btDbvtProxy*>(b->body->getBroadphaseHandle());
+    auto* proxy = static_cast<btDbvtProxy*>(b->object->getBroadphaseHandle());
     if (proxy == nullptr || proxy->stage != btDbvtBroadphase::STAGECOUNT) continue;
     Unlink(proxy, dbvt_->m_stageRoots[btDbvtBroadphase::STAGECOUNT]);
     proxy->stage = dbvt_->m_stageCurrent;
@@ -928,6 +985,28 @@ void PhysicsWorld::WakePartners(const btCollisionObject* o) {
   }
 }
 
+// Contact manifolds of pairs that a standing object had when a body set moving
+// took its place name the old object: they move over to the new one (keeping
+// their contact points, as the body's own switch would), and the old objects go.
+void PhysicsWorld::RepointManifolds() {
+  if (replaced_.empty()) return;
+  std::sort(replaced_.begin(), replaced_.end(),
+            [](const auto& a, const auto& b) { return a.first.get() < b.first.get(); });
+  auto successor = [&](const btCollisionObject* o) -> const btCollisionObject* {
+    auto it = std::lower_bound(replaced_.begin(), replaced_.end(), o,
+                               [](const auto& r, const btCollisionObject* p) { return r.first.get() < p; });
+    return it != replaced_.end() && it->first.get() == o ? it->second : o;
+  };
+  const int n = dispatcher_->getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    const btCollisionObject* a = successor(m->getBody0());
+    const btCollisionObject* b = successor(m->getBody1());
+    if (a != m->getBody0() || b != m->getBody1()) m->setBodies(a, b);
+  }
+  replaced_.clear();
+}
+
 // ---------------------------------------------------------------- step
 
 void PhysicsWorld::Step(float fixedDt) {
@@ -937,7 +1016,8 @@ void PhysicsWorld::Step(float fixedDt) {
   }
   Flush();
   ReleaseIdleAxisRays();
-  for (BodyRecord* b : moving_) b->stepStartVelocity = ToGlm(b->body->getLinearVelocity());
+  RepointManifolds();
+  for (BodyRecord* b : moving_) b->stepStartVelocity = ToGlm(b->body()->getLinearVelocity());
   world_->stepSimulation(fixedDt, 0);
   // Bullet moves objects that stopped moving into its second tree.
   KeepTreeShallow(1);
@@ -949,13 +1029,13 @@ void PhysicsWorld::WriteBack() {
   bool moved = false;
   for (std::size_t i = 0; i < moving_.size(); ++i) {
     BodyRecord* b = moving_[i];
-    const btRigidBody* body = b->body.get();
+    const btRigidBody* body = b->body();
     if (!body->isActive()) continue;
     const btTransform& t = body->getWorldTransform();
     if (!Inside(*b, body->getCollisionShape(), t)) {
       // It would leave the world (or the step went wrong): it stops where it was.
       const btTransform last(ToBt(b->lastRotation), ToBt(b->lastPosition));
-      btRigidBody* stopped = b->body.get();
+      btRigidBody* stopped = b->body();
       stopped->setWorldTransform(last);
       stopped->setInterpolationWorldTransform(last);
       stopped->setLinearVelocity(btVector3(0, 0, 0));

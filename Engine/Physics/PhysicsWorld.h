@@ -129,8 +129,8 @@ class PhysicsWorld {
   void BodyMoved(Rigidbody& rb);
   void KinematicChanged(Rigidbody& rb);
   void BodyPropertiesChanged(Rigidbody& rb);
-  // The body when it stands in Bullet, after applying pending changes.
-  btRigidBody* LiveBody(const Rigidbody& rb);
+  // What stands for the body in Bullet, after applying pending changes.
+  btCollisionObject* LiveObject(const Rigidbody& rb);
   bool IsWritingBack(const GameObject& o) const { return writingBack_ == &o; }
 
   // ---- synchronisation with Bullet ----
@@ -141,6 +141,7 @@ class PhysicsWorld {
   void AddStatic(detail::ColliderRecord& c);
   void RemoveStatic(detail::ColliderRecord& c);
   void PlaceStatic(detail::ColliderRecord& c);
+  std::unique_ptr<btCollisionObject> Embody(detail::BodyRecord& b, bool simulated);
   void AddBody(detail::BodyRecord& b);
   void RemoveBody(detail::BodyRecord& b);
   void PlaceBody(detail::BodyRecord& b);
@@ -149,6 +150,7 @@ class PhysicsWorld {
   void ApplyDamping(detail::BodyRecord& b);
   void WakePartners(const btCollisionObject* o);
   void FileLoosened();
+  void RepointManifolds();
   bool Inside(detail::Record& r, const btCollisionShape* shape, const btTransform& pose);
   void KeepTreeShallow(int set);
   void SettleStanding();
@@ -185,6 +187,9 @@ class PhysicsWorld {
   // Bodies switched from kinematic to dynamic in place since the last flush.
   std::vector<detail::BodyRecord*> loosened_;
   std::vector<detail::Record*> dirty_;       // null where a record left
+  // Static objects that a body set moving replaced in place since the last
+  // step, beside their successors: contact manifolds may still name them.
+  std::vector<std::pair<std::unique_ptr<btCollisionObject>, btCollisionObject*>> replaced_;
   // Collider pairs (by record id) touching after the last step, sorted.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> touching_;
   const GameObject* writingBack_ = nullptr;

@@ -37,7 +37,12 @@ void Rigidbody::OnTransformChanged() {
 }
 
 btRigidBody* Rigidbody::LiveBody() const {
-  return world_ != nullptr ? world_->LiveBody(*this) : nullptr;
+  btCollisionObject* o = LiveObject();
+  return o != nullptr ? btRigidBody::upcast(o) : nullptr;
+}
+
+btCollisionObject* Rigidbody::LiveObject() const {
+  return world_ != nullptr ? world_->LiveObject(*this) : nullptr;
 }
 
 void Rigidbody::SetMass(float mass) {
@@ -80,8 +85,11 @@ void Rigidbody::SetKinematic(bool kinematic) {
   if (world_ != nullptr) world_->KinematicChanged(*this);
 }
 
+// The velocities live in the Bullet body while there is one (a kinematic body
+// has none), and here otherwise.
 vec3 Rigidbody::velocity() const {
-  return rec_ != nullptr ? ToGlm(rec_->body->getLinearVelocity()) : velocity_;
+  const btRigidBody* body = rec_ != nullptr ? rec_->body() : nullptr;
+  return body != nullptr ? ToGlm(body->getLinearVelocity()) : velocity_;
 }
 
 void Rigidbody::SetVelocity(vec3 v) {
@@ -89,16 +97,18 @@ void Rigidbody::SetVelocity(vec3 v) {
     Log::Warning("[physics] velocity of '{}' must be finite", gameObject().name());
     return;
   }
-  if (rec_ == nullptr) {
+  btRigidBody* body = rec_ != nullptr ? rec_->body() : nullptr;
+  if (body == nullptr) {
     velocity_ = v;
     return;
   }
-  rec_->body->setLinearVelocity(ToBt(v));
-  if (rec_->inWorld && !kinematic_) rec_->body->activate(true);
+  body->setLinearVelocity(ToBt(v));
+  if (rec_->inWorld && !kinematic_) body->activate(true);
 }
 
 vec3 Rigidbody::angularVelocity() const {
-  return rec_ != nullptr ? ToGlm(rec_->body->getAngularVelocity()) : angularVelocity_;
+  const btRigidBody* body = rec_ != nullptr ? rec_->body() : nullptr;
+  return body != nullptr ? ToGlm(body->getAngularVelocity()) : angularVelocity_;
 }
 
 void Rigidbody::SetAngularVelocity(vec3 w) {
@@ -106,16 +116,17 @@ void Rigidbody::SetAngularVelocity(vec3 w) {
     Log::Warning("[physics] angular velocity of '{}' must be finite", gameObject().name());
     return;
   }
-  if (rec_ == nullptr) {
+  btRigidBody* body = rec_ != nullptr ? rec_->body() : nullptr;
+  if (body == nullptr) {
     angularVelocity_ = w;
     return;
   }
-  rec_->body->setAngularVelocity(ToBt(w));
-  if (rec_->inWorld && !kinematic_) rec_->body->activate(true);
+  body->setAngularVelocity(ToBt(w));
+  if (rec_->inWorld && !kinematic_) body->activate(true);
 }
 
 vec3 Rigidbody::worldCenterOfMass() const {
-  if (btRigidBody* body = LiveBody()) return ToGlm(body->getWorldTransform().getOrigin());
+  if (const btCollisionObject* o = LiveObject()) return ToGlm(o->getWorldTransform().getOrigin());
   return transform().position();
 }
 
@@ -171,8 +182,8 @@ void Rigidbody::WakeUp() {
 }
 
 bool Rigidbody::IsSleeping() const {
-  btRigidBody* body = LiveBody();
-  return body != nullptr && body->getActivationState() == ISLAND_SLEEPING;
+  const btCollisionObject* o = LiveObject();
+  return o != nullptr && o->getActivationState() == ISLAND_SLEEPING;
 }
 
 }  // namespace Engine

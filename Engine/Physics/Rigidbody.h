@@ -6,6 +6,7 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Math/Math.h"
 
+class btCollisionObject;
 class btRigidBody;
 
 namespace Engine {
@@ -65,8 +66,10 @@ class Rigidbody : public Component {
 
  private:
   friend class PhysicsWorld;
-  // The Bullet body when it is in the world (pending changes applied first).
+  // The Bullet body when it is in the world and simulated (pending changes
+  // applied first); LiveObject also gives a kinematic body's static object.
   btRigidBody* LiveBody() const;
+  btCollisionObject* LiveObject() const;
 
   float mass_ = 1.0f;
   float drag_ = 0.0f;
