@@ -74,6 +74,10 @@ void GameObject::NotifyTransformChanged(const Component* source) {
 Component& GameObject::Attach(std::unique_ptr<Component> c, bool focusHook) {
   c->gameObject_ = this;
   Component& ref = *c;
+  // Growing by half keeps an object's few components in a snugger block than
+  // doubling does (six take six slots, not eight).
+  if (components_.size() == components_.capacity())
+    components_.reserve(components_.size() < 4 ? 4 : components_.size() + components_.size() / 2);
   components_.push_back(std::move(c));
   scene_->Register(ref, focusHook);
   return ref;

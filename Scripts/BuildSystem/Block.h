@@ -30,7 +30,12 @@ class Block : public Engine::Component {
   bool canBuild = true;
 
  private:
-  BlockRecordRef record_;  // first: the neighbour set lives in it
+  // Run-time state; beside the flags above, where they fill one word.
+  bool kill = false;
+  bool checkConditionsPending = false;
+  bool isCheckBlocksInFrame = false;
+  bool neighborsChecked = false;
+  BlockRecordRef record_;  // before the neighbour set, which lives in it
 
  public:
   // Kept in the block's graph record, where walks still read it once the block is gone.
@@ -106,10 +111,6 @@ class Block : public Engine::Component {
   Engine::Routine ClearFrameMarkNextFrame();
 
   Engine::Ref<Engine::Rigidbody> rb;
-  bool kill = false;
-  bool checkConditionsPending = false;
-  bool isCheckBlocksInFrame = false;
-  bool neighborsChecked = false;
 
   // The last ground-ray answer.
   struct PlaneProbe {
