@@ -205,26 +205,45 @@ TEST_F(PhysicsTest, LayerMaskPicksLayersAndIgnoreRaycastIsLeftOutByDefault) {
   EXPECT_TRUE(physics().Raycast(vec3(0), Math::kForward, nullptr, 10.0f, LayerMask::GetMask({"Build"})));
 }
 
+// The trigger stands as a collider of its own, as a kinematic body, or as a
+// body that was set moving and then kinematic again (a kind switch keeps it a trigger).
 TEST_F(PhysicsTest, TriggersAreReportedAsTheGlobalSettingOrTheQuerySays) {
-  auto trigger = Box(vec3(0, 0, 2), vec3(1), "trigger");
-  trigger->SetTrigger(true);
-  Box(vec3(0, 0, 4), vec3(1), "solid");
-  using Q = QueryTriggerInteraction;
-  struct Row {
-    bool global;
-    Q query;
-    bool seesTrigger;
-  };
-  for (Row r : {Row{true, Q::UseGlobal, true}, Row{false, Q::UseGlobal, false},
-                Row{true, Q::Ignore, false}, Row{false, Q::Collide, true}}) {
-    physics().queriesHitTriggers = r.global;
-    RaycastHit hit;
-    ASSERT_TRUE(physics().Raycast(vec3(0), Math::kForward, &hit, 10.0f, kDefaultRaycastLayers, r.query));
-    EXPECT_EQ(hit.gameObject()->name(), r.seesTrigger ? "trigger" : "solid");
-    auto found = physics().OverlapSphere(vec3(0, 0, 2), 0.6f, kAllLayers, r.query);
-    const bool overlapSees = std::any_of(found.begin(), found.end(),
-                                         [&](const Ref<Collider>& c) { return c == trigger; });
-    EXPECT_EQ(overlapSees, r.seesTrigger);
+  for (int kind = 0; kind < 3; ++kind) {
+    Scene local{StandardServices};
+    auto t = local.CreateGameObject("trigger");
+    t->transform().SetPosition(vec3(0, 0, 2));
+    auto trigger = t->AddComponent<BoxCollider>();
+    trigger->SetTrigger(true);
+    if (kind > 0) {
+      auto rb = t->AddComponent<Rigidbody>();
+      rb->SetUseGravity(false);
+      rb->SetKinematic(true);
+      local.Step(1);
+      if (kind == 2) {
+        rb->SetKinematic(false);
+        local.Step(1);
+        rb->SetKinematic(true);
+      }
+    }
+    local.CreateGameObject("solid")->AddComponent<BoxCollider>()->transform().SetPosition(vec3(0, 0, 4));
+    using Q = QueryTriggerInteraction;
+    struct Row {
+      bool global;
+      Q query;
+      bool seesTrigger;
+    };
+    for (Row r : {Row{true, Q::UseGlobal, true}, Row{false, Q::UseGlobal, false},
+                  Row{true, Q::Ignore, false}, Row{false, Q::Collide, true}}) {
+      local.physics().queriesHitTriggers = r.global;
+      RaycastHit hit;
+      ASSERT_TRUE(local.physics().Raycast(vec3(0), Math::kForward, &hit, 10.0f, kDefaultRaycastLayers,
+                                          r.query));
+      EXPECT_EQ(hit.gameObject()->name(), r.seesTrigger ? "trigger" : "solid") << kind;
+      auto found = local.physics().OverlapSphere(vec3(0, 0, 2), 0.6f, kAllLayers, r.query);
+      const bool overlapSees = std::any_of(found.begin(), found.end(),
+                                           [&](const Ref<Collider>& c) { return c == trigger; });
+      EXPECT_EQ(overlapSees, r.seesTrigger) << kind;
+    }
   }
 }
 

@@ -513,11 +513,11 @@ void PhysicsWorld::KinematicChanged(Rigidbody& rb) {
       moving_.pop_back();
       b->movingIndex = -1;
     }
-    Embody(*b, false);
+    const std::unique_ptr<btCollisionObject> old = Embody(*b, false);
     rb.velocity_ = vec3(0.0f);
     rb.angularVelocity_ = vec3(0.0f);
     btCollisionObject* obj = b->object.get();
-    obj->setCollisionFlags(obj->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT |
+    obj->setCollisionFlags(old->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT |
                            btCollisionObject::CF_KINEMATIC_OBJECT);
     world_->addCollisionObject(obj, LayerBit(rb.gameObject().layer()), kAllLayers);
     obj->forceActivationState(ISLAND_SLEEPING);
