@@ -84,15 +84,15 @@ void RoutineScheduler::ResumeWhere(bool endOfFrame) {
   const unsigned phase = ++phaseSerial_;
   const std::size_t n = routines_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    std::shared_ptr<RoutineState> s = routines_[i];
-    if (s->finished || s->stopped || s->running) continue;
-    if (OwnerGone(*s)) {
-      s->stopped = true;
+    // The list may grow while a routine runs, but a state stays where it is.
+    RoutineState& s = *routines_[i];
+    if (s.finished || s.stopped || s.running) continue;
+    if (OwnerGone(s)) {
+      s.stopped = true;
       continue;
     }
-    const bool due = endOfFrame ? (s->wait == WaitKind::EndOfFrame && s->issuedPhase < phase)
-                                : Due(*s);
-    if (due) Run(s);
+    const bool due = endOfFrame ? (s.wait == WaitKind::EndOfFrame && s.issuedPhase < phase) : Due(s);
+    if (due) Run(std::shared_ptr<RoutineState>(routines_[i]));
   }
   Collect();
 }
@@ -101,18 +101,20 @@ void RoutineScheduler::ResumeFrameWaits() { ResumeWhere(false); }
 void RoutineScheduler::ResumeEndOfFrame() { ResumeWhere(true); }
 
 void RoutineScheduler::Collect() {
-  for (auto& s : routines_) {
-    if (!s->finished && !s->stopped && !s->running && OwnerGone(*s)) s->stopped = true;
-    if (s->stopped) ReleaseParent(*s);
-  }
-  auto gone = [](const std::shared_ptr<RoutineState>& s) {
-    return (s->finished || s->stopped) && !s->running;
-  };
+  // One pass: whether a routine is gone depends on nothing a parent's release changes.
   std::vector<std::shared_ptr<RoutineState>> dead;
-  for (auto& s : routines_)
-    if (gone(s)) dead.push_back(s);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < routines_.size(); ++i) {
+    RoutineState& s = *routines_[i];
+    if (!s.finished && !s.stopped && !s.running && OwnerGone(s)) s.stopped = true;
+    if (s.stopped) ReleaseParent(s);
+    if ((s.finished || s.stopped) && !s.running)
+      dead.push_back(std::move(routines_[i]));
+    else if (kept++ != i)
+      routines_[kept - 1] = std::move(routines_[i]);
+  }
+  routines_.resize(kept);
   if (dead.empty()) return;
-  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), gone), routines_.end());
   ReleaseSlack(routines_);
   // Frames are destroyed only after the list is consistent: a frame's locals may
   // hold references whose release reaches back here.
