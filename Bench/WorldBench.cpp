@@ -247,10 +247,12 @@ void PlaceOne(benchmark::State& state, int n) {
 
 // A raised square slab of N linked blocks on one foot block; the foot breaks
 // and the frame after it tests, fails and loosens every slab block. Beside it,
-// the frame after that one (the first physics step of the loose blocks).
+// the frame after that one (the first physics step of the loose blocks) and
+// the teardown of the scene with them all.
 void SupportWave(benchmark::State& state, int n) {
   const int side = static_cast<int>(std::ceil(std::sqrt(double(n))));
   double nextMs = 0.0;
+  double tearMs = 0.0;
   int frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -269,9 +271,12 @@ void SupportWave(benchmark::State& state, int n) {
     nextMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ++frames;
     slab.clear();
+    const auto t0 = std::chrono::steady_clock::now();
     w.reset();
+    tearMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.ResumeTiming();
   }
+  state.counters["teardownMs"] = frames > 0 ? tearMs / frames : 0.0;
   state.counters["nextFrameMs"] = frames > 0 ? nextMs / frames : 0.0;
 }
 

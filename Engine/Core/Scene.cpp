@@ -30,6 +30,7 @@ Scene::~Scene() {
   // Every handle tests false before anything is freed, so no destructor reads
   // an object that is half gone.
   EndEveryLife();
+  if (services_) services_->ObjectsEnding();
   dying_.clear();
   objects_.clear();
   while (!extensions_.empty()) extensions_.pop_back();

@@ -40,6 +40,8 @@ class SceneServices {
   virtual void DeliverPointerEvents() = 0;
   // One fixed physics step, then its contact calls.
   virtual void StepPhysics(float fixedDeltaTime) = 0;
+  // Every object of the scene is about to go at once (the scene is ending).
+  virtual void ObjectsEnding() {}
 };
 
 // Makes a scene's services (see Scene's constructor).

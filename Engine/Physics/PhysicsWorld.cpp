@@ -969,6 +969,16 @@ void PhysicsWorld::FileLoosened() {
     KeepTreeShallow(0);
 }
 
+void PhysicsWorld::DropAllPairs() {
+  btOverlappingPairCache* cache = broadphase_->getOverlappingPairCache();
+  btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+  // From the back: Bullet fills a removed pair's place with the last one.
+  while (pairs.size() > 0) {
+    const btBroadphasePair& last = pairs[pairs.size() - 1];
+    cache->removeOverlappingPair(last.m_pProxy0, last.m_pProxy1, dispatcher_.get());
+  }
+}
+
 // Bullet does not wake bodies when something they rest on appears, moves or
 // goes; do it for the bodies paired with `o`.
 void PhysicsWorld::WakePartners(const btCollisionObject* o) {

@@ -102,6 +102,12 @@ class PhysicsWorld {
   // of query results key on it.
   std::uint64_t QueryVersion() const { return queryVersion_; }
 
+  // Forgets every pair of overlapping objects at once, for a world whose objects
+  // are all about to leave (the scene is ending): each then leaves without a
+  // pass over every pair. Not for a world that goes on: Bullet looks again only
+  // for the pairs of objects whose bounds change.
+  void DropAllPairs();
+
   vec3 gravity() const { return gravity_; }
   void SetGravity(vec3 g);
 
