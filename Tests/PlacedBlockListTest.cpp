@@ -1,6 +1,7 @@
 // The placed-block list against the plain reading of it: a list in placing
-// order, searched from the front. Blocks placed, listed twice, removed and
-// compacted away must give the same first block near every point.
+// order, searched from the front. Blocks placed, listed twice, removed,
+// destroyed without being handed back and compacted away must give the same
+// first block near every point.
 #include "Engine/Core/Scene.h"
 #include "Scripts/BuildSystem/PlacedBlockList.h"
 
@@ -39,14 +40,13 @@ TEST(PlacedBlockList, AnswersAsTheListInPlacingOrderThroughRemovalsAndCompaction
   std::vector<Engine::Ref<Engine::GameObject>> made;
   auto cell = [&] { return vec3(int(random() % 7) - 3, int(random() % 3), int(random() % 7) - 3); };
   for (int step = 0; step < 3000; ++step) {
-    const auto roll = random() % 10;
+    const auto roll = random() % 11;
     if (roll < 4 || made.empty()) {
       // On a grid point, half a unit off it (searched in the cells around), or
       // already listed (a block listed twice is found by its first listing).
       Engine::Ref<Engine::GameObject> b;
-      if (roll == 0 && !made.empty()) {
-        b = made[random() % made.size()];
-      } else {
+      if (roll == 0 && !made.empty()) b = made[random() % made.size()];
+      if (!b) {
         b = scene.CreateGameObject("block");
         b->transform().SetPosition(cell() + (roll == 1 ? vec3(0.5f, 0, 0) : vec3(0.0f)));
         made.push_back(b);
@@ -56,6 +56,10 @@ TEST(PlacedBlockList, AnswersAsTheListInPlacingOrderThroughRemovalsAndCompaction
     } else if (roll < 7) {
       const auto& b = made[random() % made.size()];
       ASSERT_EQ(list.Remove(b), reference.Remove(b)) << "step " << step;
+    } else if (roll == 10) {
+      // Gone from the scene while still listed: no longer found, still counted.
+      if (const auto& b = made[random() % made.size()]) scene.Destroy(*b);
+      scene.Step(1);
     } else {
       const vec3 p = cell() + (roll == 9 ? vec3(0.25f, 0, -0.5f) : vec3(0.0f));
       const float radius = roll == 8 ? 0.5f : 0.3f;

@@ -24,6 +24,8 @@ bool PlacedBlockList::KeyOf(vec3 cell, CellKey& key) {
 
 void PlacedBlockList::IndexSlot(Slot slot) {
   nextInCell_.push_back(kNoSlot);
+  // A block destroyed while listed is never found again: nothing to index.
+  if (!slots_[slot]) return;
   const vec3 p = slots_[slot]->transform().position();
   const vec3 cell = Engine::Math::SnapToGrid(p);
   CellKey key;
@@ -101,9 +103,22 @@ Engine::Ref<Engine::GameObject> PlacedBlockList::FirstWithin(vec3 point, float r
       for (int dz = -reach; dz <= reach; ++dz) {
         CellKey key;
         if (!KeyOf(centre + vec3(dx, dy, dz), key)) continue;
-        const CellSlots* cell = cells_.Find(key);
+        CellSlots* cell = cells_.Find(key);
         if (cell == nullptr) continue;
-        for (Slot slot = cell->head; slot != kNoSlot; slot = nextInCell_[slot]) consider(slot);
+        Slot before = kNoSlot;
+        for (Slot slot = cell->head; slot != kNoSlot;) {
+          const Slot next = nextInCell_[slot];
+          if (slots_[slot]) {
+            consider(slot);
+            before = slot;
+          } else {
+            // Removed or destroyed: no query can find it again.
+            (before == kNoSlot ? cell->head : nextInCell_[before]) = next;
+            if (cell->tail == slot) cell->tail = before;
+          }
+          slot = next;
+        }
+        if (cell->head == kNoSlot) cells_.Erase(key);
       }
   for (Slot slot : unindexed_) consider(slot);
   return best < slots_.size() ? slots_[best] : nullptr;

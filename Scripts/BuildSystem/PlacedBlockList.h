@@ -50,11 +50,13 @@ class PlacedBlockList {
   Engine::FlatMap<Occurrences> first_;
   // The slots of each grid cell (of the block's position when it was listed),
   // in order: the first and last here, the rest linked through nextInCell_.
+  // A query unlinks the removed or destroyed slots it meets (so a cell where
+  // blocks keep coming and going stays as short as its standing blocks).
   struct CellSlots {
     Slot head, tail;
   };
-  Engine::FlatMap<CellSlots> cells_;
-  std::vector<Slot> nextInCell_;  // per slot; kNoSlot ends a cell's chain
+  mutable Engine::FlatMap<CellSlots> cells_;
+  mutable std::vector<Slot> nextInCell_;  // per slot; kNoSlot ends a cell's chain
   // Slots whose position has no cell (far outside the world, or not finite).
   std::vector<Slot> unindexed_;
   // Every indexed block stood exactly on a grid point when listed.
