@@ -201,6 +201,9 @@ TEST(AdInterstitial, WithoutItsPanelTheTimerNeverStarts) {
 
 TEST(AdInterstitial, TheFirstSchedulerSurvivesSceneLoadsAndLaterOnesRemoveThemselves) {
   AdWorld w;
+  // The values are in place before the first frame: the remote answer may be
+  // applied in any of the frames below.
+  w.remote->values = {{"InterstitialTime", 1.0}, {"CountInterstitialOnFocus", 0.0}};
   auto first = w.scheduler;
   auto second = w.MakeScheduler();
   w.Step(1);
