@@ -5,6 +5,7 @@
 #include "Engine/Core/Ref.h"
 #include "Engine/Core/Transform.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -93,12 +94,13 @@ class GameObject : public Referable {
   int layer_ = 0;
   unsigned activationEpoch_ = 0;
   int transformListeners_ = 0;
+  // Places in the scene's object list and tag list (32 bits: they share a word).
+  std::uint32_t sceneIndex_ = 0;
+  std::uint32_t tagIndex_ = 0;
   Scene* scene_;
   std::string name_;
   // Tags are few and shared by many objects: each is held once (see InternTag).
   const std::string* tag_;
-  std::size_t sceneIndex_ = 0;
-  std::size_t tagIndex_ = 0;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };

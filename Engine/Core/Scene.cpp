@@ -55,10 +55,10 @@ void Scene::EndEveryLife() {
 Ref<GameObject> Scene::NewObject(const std::string& name) {
   auto owned = std::make_unique<GameObject>(*this, name);
   GameObject* o = owned.get();
-  o->sceneIndex_ = objects_.size();
+  o->sceneIndex_ = static_cast<std::uint32_t>(objects_.size());
   objects_.push_back(std::move(owned));
   auto& list = byTag_[*o->tag_];
-  o->tagIndex_ = list.size();
+  o->tagIndex_ = static_cast<std::uint32_t>(list.size());
   list.push_back(o);
   return o->Self();
 }
@@ -158,7 +158,7 @@ void Scene::TagChanged(GameObject& o, const std::string& oldTag) {
   ++tagVersion_;
   RemoveFromTagList(o, oldTag);
   auto& to = byTag_[*o.tag_];
-  o.tagIndex_ = to.size();
+  o.tagIndex_ = static_cast<std::uint32_t>(to.size());
   to.push_back(&o);
 }
 
@@ -418,7 +418,7 @@ void Scene::DestroyNow(GameObject& o, bool root) {
   }
   // A live parent stops listing it; the destroyed subtree keeps its own links.
   if (Transform* p = o.transform_.parent(); root && p != nullptr) {
-    auto& siblings = p->children_;
+    auto& siblings = p->OwnLinks().children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), &o.transform_), siblings.end());
     o.transform_.parent_ = nullptr;
   }
@@ -432,7 +432,7 @@ void Scene::Release(GameObject& o) {
   std::unique_ptr<GameObject> mine = std::move(objects_[i]);
   if (i + 1 != objects_.size()) {
     objects_[i] = std::move(objects_.back());
-    objects_[i]->sceneIndex_ = i;
+    objects_[i]->sceneIndex_ = static_cast<std::uint32_t>(i);
   }
   objects_.pop_back();
   dying_.push_back(std::move(mine));

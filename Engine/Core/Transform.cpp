@@ -55,9 +55,18 @@ mat4 Transform::LocalMatrix() const {
          glm::scale(mat4(1.0f), localScale_);
 }
 
+Transform::Links& Transform::OwnLinks() const {
+  if (!links_) links_ = std::make_unique<Links>();
+  return *links_;
+}
+
+const std::vector<Transform*>& Transform::children() const {
+  static const std::vector<Transform*> none;
+  return links_ ? links_->children : none;
+}
+
 const Transform::WorldPose& Transform::World() const {
-  if (!world_) world_ = std::make_unique<WorldPose>();
-  WorldPose& w = *world_;
+  WorldPose& w = OwnLinks().world;
   if (!w.dirty) return w;
   const mat4& pm = parent_->localToWorldMatrix();
   w.position = vec3(pm * vec4(localPosition_, 1.0f));
@@ -120,11 +129,11 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   const quat wr = rotation();
   const vec3 ws = lossyScale();
   if (parent_ != nullptr) {
-    auto& siblings = parent_->children_;
+    auto& siblings = parent_->OwnLinks().children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
   parent_ = parent;
-  if (parent_ != nullptr) parent_->children_.push_back(this);
+  if (parent_ != nullptr) parent_->OwnLinks().children.push_back(this);
   if (worldPositionStays) {
     if (parent_ != nullptr) {
       localPosition_ = parent_->InverseTransformPoint(wp);
@@ -141,9 +150,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 }
 
 void Transform::Changed(const Component* source) {
-  if (world_) world_->dirty = true;
+  if (links_) links_->world.dirty = true;
   owner_->NotifyTransformChanged(source);
-  for (Transform* c : children_) c->Changed();
+  if (links_)
+    for (Transform* c : links_->children) c->Changed();
 }
 
 }  // namespace Engine

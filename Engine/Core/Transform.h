@@ -52,7 +52,7 @@ class Transform {
   vec3 TransformDirection(vec3 d) const { return rotation() * d; }
 
   Transform* parent() const { return parent_; }
-  const std::vector<Transform*>& children() const { return children_; }
+  const std::vector<Transform*>& children() const;
   // Reparents; with `worldPositionStays` the world pose is kept, else the local one.
   void SetParent(Transform* parent, bool worldPositionStays = true);
   bool IsChildOf(const Transform& other) const;
@@ -72,22 +72,27 @@ class Transform {
     mat4 matrix{1.0f};
     bool dirty = true;
   };
+  // What only objects in a hierarchy need: their children, and the derived pose.
+  struct Links {
+    std::vector<Transform*> children;
+    WorldPose world;
+  };
   void Changed(const Component* source = nullptr);
   mat4 LocalMatrix() const;
   const WorldPose& World() const;
+  Links& OwnLinks() const;
   bool Refused(bool usable, const char* what);
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
   vec3 localPosition_{0.0f};
   quat localRotation_{1, 0, 0, 0};
   vec3 localScale_{1.0f};
   bool warnedRefused_ = false;
-  // Made for an object once it has a parent. A root's world values are its local
-  // ones (its matrix is made from them when asked), so roots, most objects and
-  // every block among them, carry none.
-  mutable std::unique_ptr<WorldPose> world_;
+  // Made for an object once it has a parent or a child. A root's world values
+  // are its local ones (its matrix is made from them when asked), so roots
+  // without children, most objects and every block among them, carry none.
+  mutable std::unique_ptr<Links> links_;
 };
 
 }  // namespace Engine
