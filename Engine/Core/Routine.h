@@ -14,6 +14,7 @@
 namespace Engine {
 
 class Component;
+class GameObject;
 class RoutineScheduler;
 
 // Waits on the game clock (stands still at time scale 0); always at least one frame.
@@ -38,6 +39,7 @@ enum class WaitKind { None, NextFrame, GameSeconds, RealSeconds, Until, EndOfFra
 struct RoutineState {
   std::coroutine_handle<> handle;
   Ref<Component> owner;
+  const GameObject* ownerObject = nullptr;  // the owner's object, read only while `owner` lives
   unsigned ownerEpoch = 0;
   WaitKind wait = WaitKind::None;
   double until = 0.0;

@@ -18,7 +18,8 @@ std::shared_ptr<RoutineState> RoutineScheduler::Start(Component& owner, Routine 
   auto s = std::make_shared<RoutineState>();
   s->handle = h;
   s->owner = owner.Self();
-  s->ownerEpoch = owner.gameObject().activationEpoch();
+  s->ownerObject = &owner.gameObject();
+  s->ownerEpoch = s->ownerObject->activationEpoch();
   h.promise().scheduler = this;
   h.promise().state = s;
   routines_.push_back(s);
@@ -63,7 +64,7 @@ void RoutineScheduler::ReleaseParent(RoutineState& s) {
 
 bool RoutineScheduler::OwnerGone(const RoutineState& s) const {
   // The handle tests false once the owner is destroyed, freed or not.
-  return !s.owner || s.owner->gameObject().activationEpoch() != s.ownerEpoch;
+  return !s.owner || s.ownerObject->activationEpoch() != s.ownerEpoch;
 }
 
 bool RoutineScheduler::Due(const RoutineState& s) const {
