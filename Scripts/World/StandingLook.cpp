@@ -82,7 +82,6 @@ void StandingLook::Join() {
   if (!world->Add(Self<StandingLook>(), cell_, look)) return;
   joined_ = true;
   seeThrough_ = look.seeThrough;
-  ownMesh_ = renderer_->mesh();
 }
 
 void StandingLook::Leave() {
@@ -91,7 +90,8 @@ void StandingLook::Leave() {
   if (world && world->IsAlive()) world->Remove(cell_);
   if (!renderer_) return;
   applying_ = true;
-  if (seeThrough_ && renderer_->mesh() != ownMesh_) renderer_->SetMesh(ownMesh_);
+  // Only a renderer drawing the shared cube joins: a see-through block gets it back.
+  if (seeThrough_ && renderer_->mesh() != Engine::Mesh::Cube()) renderer_->SetMesh(Engine::Mesh::Cube());
   applying_ = false;
   if (hidOwnRenderer_) renderer_->SetEnabled(true);
   hidOwnRenderer_ = false;
@@ -105,7 +105,7 @@ void StandingLook::DrawnByChunk() {
 
 void StandingLook::ShowFaces(std::uint8_t mask) {
   if (!joined_ || !seeThrough_ || !renderer_) return;
-  const auto& mesh = mask == 0x3F ? ownMesh_ : WorldMesh::CubeFaces(mask);
+  const auto& mesh = mask == 0x3F ? Engine::Mesh::Cube() : WorldMesh::CubeFaces(mask);
   if (renderer_->mesh() == mesh) return;
   applying_ = true;
   renderer_->SetMesh(mesh);

@@ -9,7 +9,6 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
-#include <memory>
 
 namespace Engine {
 class Mesh;
@@ -51,7 +50,6 @@ class StandingLook : public Engine::Component {
 
   Engine::Ref<Engine::MeshRenderer> renderer_;
   Engine::Ref<BuildSystem::Block> block_;
-  std::shared_ptr<Engine::Mesh> ownMesh_;  // the renderer's mesh before the world mesh took over
   glm::ivec3 cell_{0};
   bool joined_ : 1 = false;
   bool hidOwnRenderer_ : 1 = false;
