@@ -84,9 +84,10 @@ AxisRayIndex::Slot& AxisRayIndex::Insert(std::uint64_t key) {
 }
 
 void AxisRayIndex::Clear() {
-  slots_ = {};
-  filed_ = {};
-  large_ = {};
+  // Gives the memory back (assigning {} would keep it).
+  std::vector<Slot>().swap(slots_);
+  std::vector<Entry>().swap(filed_);
+  std::vector<Entry>().swap(large_);
   builtAt = Stamp{};
 }
 
