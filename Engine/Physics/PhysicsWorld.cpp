@@ -22,6 +22,7 @@
 #include <limits>
 #include <new>
 #include <random>
+#include <unordered_map>
 
 namespace Engine {
 
@@ -134,6 +135,8 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   }
   // A body's mass or kind changed in place.
   void KindsChanged() { islands_->dirty = true; }
+  // The bodies Bullet moves, in its order (each removal searches it from the front).
+  const btAlignedObjectArray<btRigidBody*>& MovingBodies() const { return m_nonStaticRigidBodies; }
 
   // Static objects here are always asleep (Bullet files them so, and the world
   // puts its fixed colliders to sleep), so these passes have nothing to do for
@@ -969,13 +972,26 @@ void PhysicsWorld::FileLoosened() {
     KeepTreeShallow(0);
 }
 
-void PhysicsWorld::DropAllPairs() {
+void PhysicsWorld::EmptyForTeardown() {
   btOverlappingPairCache* cache = broadphase_->getOverlappingPairCache();
   btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
   // From the back: Bullet fills a removed pair's place with the last one.
   while (pairs.size() > 0) {
     const btBroadphasePair& last = pairs[pairs.size() - 1];
     cache->removeOverlappingPair(last.m_pProxy0, last.m_pProxy1, dispatcher_.get());
+  }
+  // Then the moving bodies leave, each while it is first in Bullet's list of
+  // them (its removal searches that list from the front; Bullet puts the last
+  // one in the place it leaves).
+  std::unordered_map<const btCollisionObject*, BodyRecord*> records;
+  for (BodyRecord* b : moving_) records.emplace(b->object.get(), b);
+  const auto& listed = static_cast<DynamicsWorld*>(world_.get())->MovingBodies();
+  while (listed.size() > 0) {
+    auto it = records.find(listed[0]);
+    if (it == records.end()) break;  // not one of ours: the rest leave one by one
+    BodyRecord* b = it->second;
+    records.erase(it);
+    RemoveBody(*b);
   }
 }
 

@@ -102,11 +102,11 @@ class PhysicsWorld {
   // of query results key on it.
   std::uint64_t QueryVersion() const { return queryVersion_; }
 
-  // Forgets every pair of overlapping objects at once, for a world whose objects
-  // are all about to leave (the scene is ending): each then leaves without a
-  // pass over every pair. Not for a world that goes on: Bullet looks again only
-  // for the pairs of objects whose bounds change.
-  void DropAllPairs();
+  // For a world whose objects are all about to leave (the scene is ending):
+  // forgets every pair of overlapping objects and takes the moving bodies out
+  // of Bullet, each in constant time, so that no object's leaving costs a pass
+  // over every pair or every moving body. Not for a world that goes on.
+  void EmptyForTeardown();
 
   vec3 gravity() const { return gravity_; }
   void SetGravity(vec3 g);

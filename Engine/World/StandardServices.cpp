@@ -31,7 +31,7 @@ class Standard final : public SceneServices {
   void TakeInputSnapshot(float unscaledDeltaTime) override { input_.NewFrame(unscaledDeltaTime); }
   void DeliverPointerEvents() override { events_.Process(); }
   void StepPhysics(float fixedDeltaTime) override { physics_.Step(fixedDeltaTime); }
-  void ObjectsEnding() override { physics_.DropAllPairs(); }
+  void ObjectsEnding() override { physics_.EmptyForTeardown(); }
 
  private:
   AudioMixer mixer_;
