@@ -8,7 +8,6 @@
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/GridLayoutGroup.h"
 #include "Engine/UI/Joystick.h"
-#include "Engine/UI/KeyBinding.h"
 #include "Engine/UI/Text.h"
 #include "Engine/Render/RenderWorld.h"
 #include "Scenes/HudParts.h"
@@ -32,18 +31,7 @@ namespace {
 Ref<Engine::Button> MakeButton(Engine::Scene& scene, const std::string& name, RectTransform* parent,
                                vec2 anchor, vec2 size, vec2 position, const std::string& caption,
                                vec4 color = kHudPanel) {
-  auto rt = HudRect(scene, name, parent, anchor, size, position);
-  auto button = rt->gameObject().AddComponent<Engine::Button>();
-  button->targetGraphic = HudPicture(*rt, color);
-  rt->gameObject().AddComponent<UI::ButtonScale>();
-  HudCaption(scene, rt.Get(), caption, 20);
-  return button;
-}
-
-void Bind(Engine::GameObject& control, Engine::KeyCode key, bool withControl = false) {
-  auto b = control.AddComponent<Engine::KeyBinding>();
-  b->key = key;
-  b->withControl = withControl;
+  return HudButton(scene, name, parent, anchor, size, position, caption, 20, color);
 }
 
 Ref<Engine::Text> Label(Engine::Scene& scene, const std::string& name, RectTransform* parent, vec2 anchor,
@@ -110,18 +98,18 @@ Ref<Engine::GameObject> BuildControls(Engine::Scene& scene, BuildSystem::Buildin
   place->onClick.AddListener([c] {
     if (c) c->Build();
   });
-  Bind(place->gameObject(), Engine::KeyCode::Return);
+  HudKey(place->gameObject(), Engine::KeyCode::Return);
   auto turn = MakeButton(scene, "RotateButton", root.Get(), vec2(1, 0), vec2(150, 70), vec2(-40, 130), "Turn");
   turn->onClick.AddListener([c] {
     if (c) c->RotateBuilding();
   });
-  Bind(turn->gameObject(), Engine::KeyCode::R);
+  HudKey(turn->gameObject(), Engine::KeyCode::R);
   auto cancel = MakeButton(scene, "CancelButton", root.Get(), vec2(1, 0), vec2(150, 70), vec2(-40, 220), "Cancel",
                            {0.5f, 0.16f, 0.14f, 0.75f});
   cancel->onClick.AddListener([c] {
     if (c) c->CancelBuild();
   });
-  Bind(cancel->gameObject(), Engine::KeyCode::Escape);
+  HudKey(cancel->gameObject(), Engine::KeyCode::Escape);
   Label(scene, "BuildHint", root.Get(), vec2(0.5f, 1), vec2(700, 30), vec2(0, -20), 18,
         Engine::TextAnchor::MiddleCenter)
       ->text = "W/A/S/D move   R turn   drag on the right orbits   Enter place   Esc cancel";
@@ -145,7 +133,7 @@ Ref<Engine::Camera> BuildCamera(Engine::Scene& scene) {
 void BuildSaving(Engine::Scene& scene, BlueprintParts& parts, RectTransform& menuRoot, const std::string& folder,
                  const std::string& assets, const std::vector<BlockKindData>& kinds) {
   auto save = MakeButton(scene, "SaveBlueprintButton", &menuRoot, vec2(1, 1), vec2(130, 56), vec2(-20, -86), "Save");
-  Bind(save->gameObject(), Engine::KeyCode::S, true);
+  HudKey(save->gameObject(), Engine::KeyCode::S, true);
   auto canvas = HudCanvas(scene, "SaveBlueprintCanvas", 30);
   auto root = canvas->rectTransform();
   auto panel = HudRect(scene, "SaveBlueprintPanel", root.Get(), vec2(0.5f), vec2(560, 210), vec2(0, 40));
@@ -162,7 +150,7 @@ void BuildSaving(Engine::Scene& scene, BlueprintParts& parts, RectTransform& men
                            Engine::TextAnchor::MiddleLeft);
   auto confirm = MakeButton(scene, "SaveConfirmButton", panel.Get(), vec2(1, 0), vec2(150, 56), vec2(-20, 20), "Save",
                             {0.15f, 0.45f, 0.2f, 0.75f});
-  Bind(confirm->gameObject(), Engine::KeyCode::Return);
+  HudKey(confirm->gameObject(), Engine::KeyCode::Return);
   auto cancel = MakeButton(scene, "SaveCancelButton", panel.Get(), vec2(1, 0), vec2(150, 56), vec2(-190, 20), "Cancel",
                            {0.5f, 0.16f, 0.14f, 0.75f});
   panel->gameObject().SetActive(false);
@@ -221,7 +209,7 @@ BlueprintParts BuildBlueprints(Engine::Scene& scene, const BlueprintHolder& hold
   canvas->transform().SetParent(&gameMode->transform(), true);
   auto root = canvas->rectTransform();
   auto open = MakeButton(scene, "BuildMenuButton", root.Get(), vec2(1, 1), vec2(130, 56), vec2(-20, -20), "Build");
-  Bind(open->gameObject(), Engine::KeyCode::B);
+  HudKey(open->gameObject(), Engine::KeyCode::B);
   auto panel = HudRect(scene, "BuildMenuPanel", root.Get(), vec2(0.5f), vec2(640, 470), vec2(0));
   HudPicture(*panel, {0.05f, 0.06f, 0.09f, 0.9f});
   Label(scene, "BuildMenuTitle", panel.Get(), vec2(0, 1), vec2(400, 40), vec2(24, -12), 26,

@@ -1,7 +1,9 @@
 // The on-screen part builders.
 #include "Scenes/HudParts.h"
 
+#include "Engine/UI/KeyBinding.h"
 #include "Engine/UI/Text.h"
+#include "Scripts/UI/ButtonScale.h"
 
 namespace Quarrystead::Scenes {
 
@@ -39,6 +41,23 @@ Engine::Ref<Engine::Text> HudCaption(Engine::Scene& scene, Engine::RectTransform
   t->color = {1, 1, 1, 0.95f};
   t->raycastTarget = false;
   return t;
+}
+
+Engine::Ref<Engine::Button> HudButton(Engine::Scene& scene, const std::string& name, Engine::RectTransform* parent,
+                                      vec2 anchor, vec2 size, vec2 position, const std::string& caption, int fontSize,
+                                      Engine::vec4 color) {
+  auto rt = HudRect(scene, name, parent, anchor, size, position);
+  auto button = rt->gameObject().AddComponent<Engine::Button>();
+  button->targetGraphic = HudPicture(*rt, color);
+  rt->gameObject().AddComponent<UI::ButtonScale>();
+  HudCaption(scene, rt.Get(), caption, fontSize);
+  return button;
+}
+
+void HudKey(Engine::GameObject& control, Engine::KeyCode key, bool withControl) {
+  auto b = control.AddComponent<Engine::KeyBinding>();
+  b->key = key;
+  b->withControl = withControl;
 }
 
 }  // namespace Quarrystead::Scenes

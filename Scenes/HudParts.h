@@ -1,8 +1,11 @@
 // Small builders for the game's on-screen parts: a rectangle pinned at an anchor,
-// a flat picture on it, and a centred caption.
+// a flat picture on it, a centred caption, a button made of the three, and a
+// desktop key that presses a control.
 #pragma once
 
 #include "Engine/Core/Scene.h"
+#include "Engine/Input/KeyCode.h"
+#include "Engine/UI/Button.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Image.h"
 #include "Engine/UI/RectTransform.h"
@@ -30,5 +33,12 @@ Engine::Ref<Engine::RectTransform> HudRect(Engine::Scene& scene, const std::stri
 Engine::Ref<Engine::Image> HudPicture(Engine::RectTransform& rect, Engine::vec4 color, bool hits = true);
 // White text centred over the whole of `parent`.
 Engine::Ref<Engine::Text> HudCaption(Engine::Scene& scene, Engine::RectTransform* parent, const std::string& text, int size);
+// A button at a HudRect: a picture of `color` it tints, a press scale and a caption.
+Engine::Ref<Engine::Button> HudButton(Engine::Scene& scene, const std::string& name, Engine::RectTransform* parent,
+                                      Engine::vec2 anchor, Engine::vec2 size, Engine::vec2 position,
+                                      const std::string& caption, int fontSize, Engine::vec4 color = kHudPanel);
+// A desktop shortcut that presses `control` as a finger would (with Ctrl held
+// when `withControl`).
+void HudKey(Engine::GameObject& control, Engine::KeyCode key, bool withControl = false);
 
 }  // namespace Quarrystead::Scenes

@@ -8,7 +8,6 @@
 #include "Engine/UI/GridLayoutGroup.h"
 #include "Engine/UI/HoverReveal.h"
 #include "Engine/UI/Image.h"
-#include "Engine/UI/KeyBinding.h"
 #include "Engine/UI/RectTransform.h"
 #include "Scripts/UI/ButtonScale.h"
 #include "Scripts/UI/ItemButton.h"
@@ -47,16 +46,6 @@ Engine::TemplateRef ItemTemplate() {
   };
   return t;
 }
-
-namespace {
-
-// A desktop shortcut that presses the control like a finger would.
-void Bind(Engine::GameObject& control, Engine::KeyCode key) {
-  auto b = control.AddComponent<Engine::KeyBinding>();
-  b->key = key;
-}
-
-}  // namespace
 
 InventoryParts BuildInventory(Engine::Scene& scene, const Ref<BuildSystem::BuildManager>& manager,
                               const std::vector<BuildSystem::BlockDataRef>& kinds,
@@ -98,7 +87,7 @@ InventoryParts BuildInventory(Engine::Scene& scene, const Ref<BuildSystem::Build
     }
     inventory->quickSlots.push_back(slot);
     parts.slots.push_back(slot);
-    if (i < 9) Bind(rt->gameObject(), static_cast<Engine::KeyCode>(static_cast<int>(Engine::KeyCode::Alpha1) + i));
+    if (i < 9) HudKey(rt->gameObject(), static_cast<Engine::KeyCode>(static_cast<int>(Engine::KeyCode::Alpha1) + i));
   }
   inventoryObject->AddComponent<UI::SlotWheel>()->inventoryManager = inventory;
 

@@ -11,7 +11,6 @@
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
 #include "Scenes/HudParts.h"
-#include "Scripts/UI/ButtonScale.h"
 
 namespace Quarrystead::Scenes {
 
@@ -27,12 +26,7 @@ constexpr vec4 kButton{0.2f, 0.24f, 0.32f, 0.95f};
 
 Ref<Engine::Button> MakeButton(Engine::Scene& scene, const std::string& name, RectTransform* parent, vec2 anchor,
                                vec2 size, vec2 position, const std::string& caption, int fontSize = 24) {
-  auto rt = HudRect(scene, name, parent, anchor, size, position);
-  auto button = rt->gameObject().AddComponent<Engine::Button>();
-  button->targetGraphic = HudPicture(*rt, kButton);
-  rt->gameObject().AddComponent<UI::ButtonScale>();
-  HudCaption(scene, rt.Get(), caption, fontSize);
-  return button;
+  return HudButton(scene, name, parent, anchor, size, position, caption, fontSize, kButton);
 }
 
 Ref<Engine::Text> MakeLabel(Engine::Scene& scene, const std::string& name, RectTransform* parent, vec2 anchor,

@@ -7,10 +7,8 @@
 #include "Engine/Physics/Layers.h"
 #include "Engine/Platform/Application.h"
 #include "Engine/UI/Image.h"
-#include "Engine/UI/KeyBinding.h"
 #include "Engine/UI/RectTransform.h"
 #include "Scripts/Controller/FallRescue.h"
-#include "Scripts/UI/ButtonScale.h"
 
 namespace Quarrystead::Scenes {
 
@@ -32,12 +30,7 @@ Ref<RectTransform> Panel(Engine::Scene& scene, const std::string& name, RectTran
 
 Ref<Engine::Button> MakeButton(Engine::Scene& scene, const std::string& name, RectTransform* parent,
                                vec2 size, vec2 position, const std::string& text) {
-  auto rt = Panel(scene, name, parent, vec2(1, 0), size, position, kHudPanel);
-  auto button = rt->gameObject().AddComponent<Engine::Button>();
-  button->targetGraphic = rt->GetComponent<Engine::Image>();
-  rt->gameObject().AddComponent<UI::ButtonScale>();
-  HudCaption(scene, rt.Get(), text, 22);
-  return button;
+  return HudButton(scene, name, parent, vec2(1, 0), size, position, text, 22);
 }
 
 }  // namespace
@@ -97,7 +90,7 @@ PlayerParts BuildPlayer(Engine::Scene& scene, const PlayerOptions& options) {
   for (auto [control, key] : {std::pair{&fly->gameObject(), Engine::KeyCode::F},
                               std::pair{&up->gameObject(), Engine::KeyCode::E},
                               std::pair{&down->gameObject(), Engine::KeyCode::Q}})
-    control->AddComponent<Engine::KeyBinding>()->key = key;
+    HudKey(*control, key);
   up->gameObject().SetActive(false);
   down->gameObject().SetActive(false);
 
