@@ -116,6 +116,9 @@ TEST_F(PlatformWindow, OnlyOneOpensAndItIsTheCurrentOne) {
 TEST_F(PlatformWindow, F11TogglesFullscreenAndQuitEndsTheLoop) {
   ASSERT_FALSE(app->fullscreen());
   Push(SDL_KEYDOWN, SDLK_F11);
+  // A slow frame between the press and the change it makes (the first frame,
+  // which sets up GL, can take that long on a busy machine).
+  SDL_Delay(350);
   ASSERT_TRUE(app->RunFrame());
   EXPECT_TRUE(app->fullscreen());
   EXPECT_TRUE(input.GetKeyDown(KeyCode::F11));  // the game sees the key as well

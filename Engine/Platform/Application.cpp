@@ -160,10 +160,13 @@ int Application::EventWatch(void* self, SDL_Event* e) {
   auto* app = static_cast<Application*>(self);
   // Going full screen takes the keyboard focus away and back; on its return
   // X11 reports the still-held F11 as pressed again, which would at once undo
-  // the change (the first press seemed to do nothing). One toggle per press.
+  // the change (the first press seemed to do nothing). One toggle per press:
+  // a press while a change waits, or soon after one was made, is that press.
+  // Timed from the change, not the press: a slow frame between the two must
+  // not let the repeat through.
   const Uint32 now = e->key.timestamp != 0 ? e->key.timestamp : SDL_GetTicks();
-  if (app->lastFullscreenPress_ != 0 && now - app->lastFullscreenPress_ < kFullscreenSettleMs) return 0;
-  app->lastFullscreenPress_ = now == 0 ? 1 : now;
+  if (app->toggleFullscreen_) return 0;
+  if (app->lastFullscreenChange_ != 0 && now - app->lastFullscreenChange_ < kFullscreenSettleMs) return 0;
   app->toggleFullscreen_ = true;
   return 0;
 }
@@ -226,6 +229,8 @@ bool Application::RunFrame() {
     // not carried out the last change.
     fullscreen_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     SetFullscreen(!fullscreen_);
+    const Uint32 now = SDL_GetTicks();
+    lastFullscreenChange_ = now == 0 ? 1 : now;
   }
   // Without the vertical sync that was asked for, hold 60 rather than spin.
   const int rate = targetFrameRate_ > 0 ? targetFrameRate_ : (vsyncWanted_ && !vsync_ ? 60 : -1);

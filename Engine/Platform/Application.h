@@ -129,9 +129,9 @@ class Application : public SceneRenderer {
   int targetFrameRate_ = -1;
   bool fullscreen_ = false;
   bool toggleFullscreen_ = false;
-  // F11 presses closer together than this count as one (see EventWatch).
+  // An F11 press this soon after the change it made counts as the same press (see EventWatch).
   static constexpr unsigned kFullscreenSettleMs = 300;
-  unsigned lastFullscreenPress_ = 0;
+  unsigned lastFullscreenChange_ = 0;
   bool quit_ = false;
   bool mouseCaptured_ = false;
   std::uint64_t lastCounter_ = 0;
