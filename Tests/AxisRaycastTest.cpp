@@ -1,8 +1,9 @@
 // The axis-ray index against the plain ray cast, on random worlds: standing
 // boxes on the grid (quarter turns), half a unit off it, turned 45 degrees or
 // anywhere; two in one cell; loose boxes in flight; triggers, other layers,
-// large and flat boxes and bodies without a collider. Every answer must be the
-// same to the bit, before and after the world changes.
+// large and flat boxes and bodies without a collider; compact worlds and worlds
+// spread far apart. Every answer must be the same to the bit, before and after
+// the world changes.
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Physics/BoxCollider.h"
@@ -26,8 +27,14 @@ constexpr int kOtherLayer = 5;
 
 class RandomWorld {
  public:
-  explicit RandomWorld(unsigned seed) : rng_(seed) {
+  // `spread`: two more blocks far apart, so that the index cannot file the
+  // cells in one dense table and hashes them.
+  explicit RandomWorld(unsigned seed, bool spread = false) : rng_(seed) {
     for (int i = 0; i < 260; ++i) Add();
+    if (spread) {
+      Block(vec3(300, 1, -200), Math::kIdentity, true);
+      Block(vec3(-250, 40, 260), Math::kIdentity, true);
+    }
     // Blocks half a unit apart and half a unit beyond a ray's reach.
     for (int i = 0; i < 20; ++i) {
       const vec3 p = GridPoint();
@@ -162,8 +169,10 @@ int CompareAll(RandomWorld& w, std::string& first) {
         RaycastHit a, b;
         const bool fa = physics.AxisRaycast(origin, d, &a, len, mask, mode);
         const bool fb = physics.Raycast(origin, d, &b, len, mask, mode);
+        Collider* const c = physics.AxisRaycastCollider(origin, d, len, mask, mode);
         const bool same = fa == fb && (!fa || (a.collider == b.collider && a.distance == b.distance &&
-                                               a.point == b.point && a.normal == b.normal));
+                                               a.point == b.point && a.normal == b.normal)) &&
+                          c == (fb ? b.collider.Get() : nullptr);
         if (same) continue;
         if (differ++ == 0) {
           std::ostringstream s;
@@ -177,7 +186,7 @@ int CompareAll(RandomWorld& w, std::string& first) {
 
 TEST(AxisRaycastTest, AnswersAsThePlainRayCastOnRandomWorldsBeforeAndAfterChanges) {
   for (unsigned seed : {1u, 2u, 3u, 4u}) {
-    RandomWorld w(seed);
+    RandomWorld w(seed, seed % 2 == 0);
     for (int round = 0; round < 4; ++round) {
       const std::uint64_t before = w.scene.physics().AxisRaysIndexed();
       std::string first;

@@ -86,6 +86,7 @@ AxisRayIndex::Slot& AxisRayIndex::Insert(std::uint64_t key) {
 void AxisRayIndex::Clear() {
   // Gives the memory back (assigning {} would keep it).
   std::vector<Slot>().swap(slots_);
+  std::vector<std::uint32_t>().swap(starts_);
   std::vector<Entry>().swap(filed_);
   std::vector<Entry>().swap(large_);
   builtAt = Stamp{};
@@ -147,6 +148,48 @@ void AxisRayIndex::Build(const btCollisionWorld& world) {
       for (long y = from[1]; y <= to[1]; ++y)
         for (long z = from[2]; z <= to[2]; ++z) filing.emplace_back(Key(x, y, z), entry);
   }
+  if (!FileDense(filing)) FileHashed(filing);
+}
+
+namespace {
+
+long CellOfKey(std::uint64_t key, int axis) {
+  return static_cast<long>((key >> (21 * axis)) & ((1u << 21) - 1)) - (1L << 20);
+}
+
+}  // namespace
+
+bool AxisRayIndex::FileDense(const std::vector<std::pair<std::uint64_t, Entry>>& filing) {
+  if (filing.empty()) return false;
+  long lo[3], hi[3];
+  for (int i = 0; i < 3; ++i) lo[i] = hi[i] = CellOfKey(filing.front().first, i);
+  for (const auto& f : filing)
+    for (int i = 0; i < 3; ++i) {
+      const long c = CellOfKey(f.first, i);
+      lo[i] = std::min(lo[i], c);
+      hi[i] = std::max(hi[i], c);
+    }
+  // Worth it while the table costs no more than a few words per filed entry.
+  const double cells = double(hi[0] - lo[0] + 1) * double(hi[1] - lo[1] + 1) * double(hi[2] - lo[2] + 1);
+  if (cells > 4.0 * double(filing.size()) + 4096.0) return false;
+  for (int i = 0; i < 3; ++i) {
+    low_[i] = lo[i];
+    size_[i] = hi[i] - lo[i] + 1;
+  }
+  const auto cellOf = [&](std::uint64_t key) {
+    return CellIndex(CellOfKey(key, 0), CellOfKey(key, 1), CellOfKey(key, 2));
+  };
+  starts_.assign(static_cast<std::size_t>(cells) + 1, 0);
+  for (const auto& f : filing) ++starts_[cellOf(f.first) + 1];
+  for (std::size_t c = 1; c < starts_.size(); ++c) starts_[c] += starts_[c - 1];
+  filed_.resize(filing.size());
+  // Each cell's entries in filing order; `next` counts them in.
+  std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
+  for (const auto& f : filing) filed_[next[cellOf(f.first)]++] = f.second;
+  return true;
+}
+
+void AxisRayIndex::FileHashed(const std::vector<std::pair<std::uint64_t, Entry>>& filing) {
   std::size_t size = 16;
   while (size < 2 * filing.size()) size *= 2;
   slots_.assign(size, Slot{kEmpty, 0, 0});
@@ -188,9 +231,13 @@ constexpr float kShortestAxisRay = 1.0f / 1048576.0f;
 
 }  // namespace
 
-bool PhysicsWorld::AxisRaycast(vec3 origin, vec3 direction, RaycastHit* hit, float maxDistance,
-                               int layerMask, QueryTriggerInteraction triggers) {
-  const auto plain = [&] { return Raycast(origin, direction, hit, maxDistance, layerMask, triggers); };
+PhysicsWorld::AxisAnswer PhysicsWorld::AxisRayFromIndex(vec3 origin, vec3 direction, float maxDistance,
+                                                         int layerMask, QueryTriggerInteraction triggers) {
+  AxisAnswer answer;
+  const auto plain = [&] {
+    answer.kind = AxisAnswer::kAskBullet;
+    return answer;
+  };
   const int axis = AxisOf(direction);
   if (axis < 0 || !FiniteVec(origin) || !FiniteVec(direction) || !(maxDistance >= kShortestAxisRay) ||
       !(maxDistance <= kLongestAxisRay))
@@ -280,14 +327,39 @@ bool PhysicsWorld::AxisRaycast(vec3 origin, vec3 direction, RaycastHit* hit, flo
   });
   if (needsBullet || tie) return plain();
   ++axisRaysIndexed_;
-  if (best == nullptr) return false;
+  if (best == nullptr) {
+    answer.kind = AxisAnswer::kMiss;
+    return answer;
+  }
+  answer.kind = AxisAnswer::kHit;
+  answer.collider = bestCollider;
+  answer.distance = bestT;
+  answer.point = origin + dir * bestT;
+  answer.normal = glm::normalize(detail::ToGlm(bestNormal));
+  return answer;
+}
+
+bool PhysicsWorld::AxisRaycast(vec3 origin, vec3 direction, RaycastHit* hit, float maxDistance,
+                               int layerMask, QueryTriggerInteraction triggers) {
+  const AxisAnswer a = AxisRayFromIndex(origin, direction, maxDistance, layerMask, triggers);
+  if (a.kind == AxisAnswer::kAskBullet) return Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
+  if (a.kind == AxisAnswer::kMiss) return false;
   if (hit != nullptr) {
-    hit->collider = bestCollider->Self<Collider>();
-    hit->distance = bestT;
-    hit->point = origin + dir * bestT;
-    hit->normal = glm::normalize(detail::ToGlm(bestNormal));
+    hit->collider = a.collider->Self<Collider>();
+    hit->distance = a.distance;
+    hit->point = a.point;
+    hit->normal = a.normal;
   }
   return true;
+}
+
+Collider* PhysicsWorld::AxisRaycastCollider(vec3 origin, vec3 direction, float maxDistance, int layerMask,
+                                            QueryTriggerInteraction triggers) {
+  const AxisAnswer a = AxisRayFromIndex(origin, direction, maxDistance, layerMask, triggers);
+  if (a.kind == AxisAnswer::kHit) return a.collider;
+  if (a.kind == AxisAnswer::kMiss) return nullptr;
+  RaycastHit hit;
+  return Raycast(origin, direction, &hit, maxDistance, layerMask, triggers) ? hit.collider.Get() : nullptr;
 }
 
 void PhysicsWorld::ReleaseIdleAxisRays() {

@@ -7,7 +7,9 @@
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletCollisionCommon.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Engine {
@@ -40,7 +42,11 @@ class CountingBroadphase : public btDbvtBroadphase {
 // Objects filed by unit cell (cell i spans [i - 0.5, i + 0.5] on each axis).
 // An object whose bounds lie within its centre's cell grown by kSlack is filed
 // there once; a larger one in every cell its bounds touch; one touching more
-// than kMaxCells cells goes on a list every query walks.
+// than kMaxCells cells goes on a list every query walks. When the filed cells
+// fill a good part of the box around them (a built world), the cells are a
+// dense table with x varying fastest, then z, then y, and the entries lie in
+// that order: a search over neighbouring blocks reads memory mostly in sequence.
+// Otherwise a hash table finds the cells.
 class AxisRayIndex {
  public:
   static constexpr double kSlack = 1.0 / 16.0;
@@ -49,7 +55,8 @@ class AxisRayIndex {
   // Files every object standing in `world`, by its tree leaf's bounds.
   void Build(const btCollisionWorld& world);
   void Clear();
-  bool empty() const { return slots_.empty() && large_.empty(); }
+  bool empty() const { return slots_.empty() && starts_.empty() && large_.empty(); }
+  bool dense() const { return !starts_.empty(); }
 
   // An object with its tree leaf's bounds as they were at Build and, for a
   // standing (static or kinematic) box, what a ray test reads of it: the
@@ -101,8 +108,20 @@ class AxisRayIndex {
   Slot* Find(std::uint64_t key);
   const Slot* Find(std::uint64_t key) const;
   Slot& Insert(std::uint64_t key);
+  void FileHashed(const std::vector<std::pair<std::uint64_t, Entry>>& filing);
+  bool FileDense(const std::vector<std::pair<std::uint64_t, Entry>>& filing);
+  // The dense table's cell number of a cell inside its box.
+  std::size_t CellIndex(long x, long y, long z) const {
+    return (static_cast<std::size_t>(y - low_[1]) * static_cast<std::size_t>(size_[2]) +
+            static_cast<std::size_t>(z - low_[2])) * static_cast<std::size_t>(size_[0]) +
+           static_cast<std::size_t>(x - low_[0]);
+  }
 
   std::vector<Slot> slots_;  // open addressing, power-of-two size
+  // The dense table: cell c's entries are filed_[starts_[c], starts_[c + 1]).
+  std::vector<std::uint32_t> starts_;
+  long low_[3] = {0, 0, 0};
+  long size_[3] = {0, 0, 0};
   std::vector<Entry> filed_;
   std::vector<Entry> large_;
 };
@@ -118,12 +137,24 @@ void AxisRayIndex::ForEachNear(const double lo[3], const double hi[3], F&& f) co
     from[i] = CellCeil(lo[i] - 0.5 - kSlack);
     to[i] = CellFloor(hi[i] + 0.5 + kSlack);
   }
-  if (!slots_.empty())
+  if (!starts_.empty()) {
+    for (int i = 0; i < 3; ++i) {
+      from[i] = std::max(from[i], low_[i]);
+      to[i] = std::min(to[i], low_[i] + size_[i] - 1);
+    }
+    for (long y = from[1]; y <= to[1]; ++y)
+      for (long z = from[2]; z <= to[2]; ++z)
+        for (long x = from[0]; x <= to[0]; ++x) {
+          const std::size_t c = CellIndex(x, y, z);
+          for (std::uint32_t i = starts_[c]; i < starts_[c + 1]; ++i) f(filed_[i]);
+        }
+  } else if (!slots_.empty()) {
     for (long x = from[0]; x <= to[0]; ++x)
       for (long y = from[1]; y <= to[1]; ++y)
         for (long z = from[2]; z <= to[2]; ++z)
           if (const Slot* s = Find(Key(x, y, z)))
             for (std::uint32_t i = 0; i < s->count; ++i) f(filed_[s->begin + i]);
+  }
   for (const Entry& e : large_) f(e);
 }
 

@@ -90,6 +90,12 @@ class PhysicsWorld {
   bool AxisRaycast(vec3 origin, vec3 direction, RaycastHit* hit, float maxDistance,
                    int layerMask = kDefaultRaycastLayers,
                    QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  // AxisRaycast's collider alone, without making a handle to it (null for no
+  // hit): for searches that look at many hits and keep few. The pointer is
+  // good until the collider leaves.
+  Collider* AxisRaycastCollider(vec3 origin, vec3 direction, float maxDistance,
+                                int layerMask = kDefaultRaycastLayers,
+                                QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // AxisRaycast calls answered from the index so far (for tests).
   std::uint64_t AxisRaysIndexed() const { return axisRaysIndexed_; }
   // Every collider on the mask's layers whose shape reaches into the sphere.
@@ -162,6 +168,16 @@ class PhysicsWorld {
   void SettleStanding();
   void WriteBack();
   void CollectContacts();
+  // An axis ray's answer from the index, or word that Raycast must answer it.
+  struct AxisAnswer {
+    enum Kind { kAskBullet, kMiss, kHit } kind = kAskBullet;
+    Collider* collider = nullptr;
+    float distance = 0.0f;
+    vec3 point{0.0f};
+    vec3 normal{0.0f};
+  };
+  AxisAnswer AxisRayFromIndex(vec3 origin, vec3 direction, float maxDistance, int layerMask,
+                              QueryTriggerInteraction triggers);
   // Lets the axis-ray index go when no ray used it since the last step.
   void ReleaseIdleAxisRays();
   static void Deliver(GameObject& o, const Collision& c);

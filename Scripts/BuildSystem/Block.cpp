@@ -65,9 +65,9 @@ void Block::FindNeighbors() {
   auto& physics = scene().physics();
   const vec3 origin = transform().position();
   for (const vec3& dir : directions) {
-    Engine::RaycastHit hit;
-    if (!physics.AxisRaycast(origin, dir, &hit, 1.0f)) continue;
-    if (auto other = hit.collider->gameObject().GetComponent<Block>()) AddNeighbor(other);
+    Engine::Collider* hit = physics.AxisRaycastCollider(origin, dir, 1.0f);
+    if (hit == nullptr) continue;
+    if (auto other = hit->gameObject().GetComponent<Block>()) AddNeighbor(other);
   }
   neighborsChecked = true;
 }
