@@ -1,7 +1,8 @@
 // Worlds of many blocks, each figure with the world's size in its name: drawing
 // (GL, off screen, 1280 x 720, waiting for the GPU), a quiet frame, the first
-// frame after a large placement, one more placement, the support wave, and
-// many loose blocks, the last two beside bare Bullet doing the same work.
+// frame after a large placement, one more placement, the support wave, the
+// removal of its debris, and many loose blocks, the last three beside bare
+// Bullet doing the same work.
 #include "OffscreenGl.h"
 #include "Engine/Core/Random.h"
 #include "Engine/Input/Input.h"
@@ -29,8 +30,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <memory>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -280,6 +283,85 @@ void SupportWave(benchmark::State& state, int n) {
   state.counters["nextFrameMs"] = frames > 0 ? nextMs / frames : 0.0;
 }
 
+// Times of the frames of one removal window, and what each phase of them took.
+struct FrameClock : Engine::FrameObserver {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point last = Clock::now();
+  double physicsMs = 0.0, destroyMs = 0.0;
+  void StepDone(Engine::FrameStep step) override {
+    const Clock::time_point now = Clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - last).count();
+    last = now;
+    if (step == Engine::FrameStep::Physics) physicsMs += ms;
+    if (step == Engine::FrameStep::DestroyQueue) destroyMs += ms;
+  }
+};
+
+// The slab of SupportWave collapses; its loose blocks are removed one to three
+// seconds later, a few dozen a frame. Timed: the frames from the first that
+// removes blocks to the one after the last (the worst of them and all of
+// them), beside the blocks each removes and the share of the physics step and
+// of the destroy pass.
+void DebrisRemoval(benchmark::State& state, int n) {
+  const int side = static_cast<int>(std::ceil(std::sqrt(double(n))));
+  double worst = 0.0, total = 0.0, physicsMs = 0.0, destroyMs = 0.0;
+  int frames = 0, mostInAFrame = 0, removed = 0;
+  for (auto _ : state) {
+    auto w = std::make_unique<Testing::BlockWorld>();
+    auto foot = w->Place(vec3(0, 1, 0));
+    std::vector<Testing::BlockRef> slab;
+    for (int i = 0; i < n; ++i) slab.push_back(w->Place(vec3(i % side, 2, i / side)));
+    w->Step(2);
+    foot->BreakBlock(false);
+    w->Step(1);
+    if (!slab.back()->isBroken()) state.SkipWithError("the slab did not collapse");
+    FrameClock clock;
+    w->scene.SetFrameObserver(&clock);
+    int left = n;
+    bool started = false;
+    double window = 0.0;
+    for (int f = 0; f < 4 * 60 && (left > 0 || !started); ++f) {
+      const double physicsBefore = clock.physicsMs, destroyBefore = clock.destroyMs;
+      const auto start = std::chrono::steady_clock::now();
+      clock.last = start;
+      w->Step(1);
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      const int now = int(std::count_if(slab.begin(), slab.end(), [](const Testing::BlockRef& b) { return bool(b); }));
+      const int gone = left - now;
+      left = now;
+      // The frame after the last removal counts too: work a removal leaves
+      // for the next step shows there.
+      if (gone > 0 || (started && left == 0)) {
+        started = true;
+        worst = std::max(worst, ms);
+        window += ms;
+        ++frames;
+        physicsMs += clock.physicsMs - physicsBefore;
+        destroyMs += clock.destroyMs - destroyBefore;
+        mostInAFrame = std::max(mostInAFrame, gone);
+        removed += gone;
+      }
+      if (started && left == 0 && gone == 0) break;
+    }
+    w->scene.SetFrameObserver(nullptr);
+    if (left > 0) state.SkipWithError("debris still there after four seconds");
+    state.SetIterationTime(window / 1000.0);
+    total += window;
+    slab.clear();
+    state.PauseTiming();
+    w.reset();
+    state.ResumeTiming();
+  }
+  const double runs = double(state.iterations());
+  state.counters["worstFrameMs"] = worst;
+  state.counters["windowMs"] = total / runs;
+  state.counters["physicsMs"] = physicsMs / runs;
+  state.counters["destroyMs"] = destroyMs / runs;
+  state.counters["frames"] = frames / runs;
+  state.counters["removedPerFrame"] = frames > 0 ? double(removed) / frames : 0.0;
+  state.counters["mostRemovedInAFrame"] = mostInAFrame;
+}
+
 // ---- bare Bullet, set up as the physics world is
 
 struct BareBullet {
@@ -354,6 +436,39 @@ void BareBulletDynamic(benchmark::State& state, int n) {
     w.reset();
     state.ResumeTiming();
   }
+}
+
+// Bare Bullet removing N boxes resting side by side on the ground, in the
+// same number per frame as DebrisRemoval/N removes (a step between frames,
+// not timed): the worst frame's removals and all of them.
+void BareBulletRemoval(benchmark::State& state, int n, int perFrame) {
+  const int side = static_cast<int>(std::ceil(std::sqrt(double(n))));
+  double worst = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto w = std::make_unique<BareBullet>();
+    for (int i = 0; i < n; ++i) w->Add(vec3(i % side, 1.0f, i / side), 0, false);
+    for (int i = 0; i < 30; ++i) w->world.stepSimulation(1 / 60.0f, 0);
+    std::vector<btRigidBody*> order;
+    for (auto& b : w->bodies) order.push_back(b.get());
+    std::minstd_rand shuffle(11u);
+    std::shuffle(order.begin(), order.end(), shuffle);
+    double window = 0.0;
+    for (std::size_t i = 0; i < order.size(); i += std::size_t(perFrame)) {
+      const auto start = std::chrono::steady_clock::now();
+      for (std::size_t j = i; j < std::min(order.size(), i + std::size_t(perFrame)); ++j)
+        w->world.removeRigidBody(order[j]);
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      worst = std::max(worst, ms);
+      window += ms;
+      w->world.stepSimulation(1 / 60.0f, 0);
+    }
+    w->bodies.clear();  // out of the world already
+    w.reset();
+    state.SetIterationTime(window / 1000.0);
+    state.ResumeTiming();
+  }
+  state.counters["worstFrameMs"] = worst;
 }
 
 // A loose block as a broken one is: a box body of mass 1 with a little drag.
@@ -434,6 +549,12 @@ const bool registered = [] {
       ->Iterations(3);
   benchmark::RegisterBenchmark("SupportWave/BareBullet8000", BareBulletDynamic, 8000)
       ->Unit(benchmark::kMillisecond)->Iterations(3);
+  for (int n : {2000, 8000})
+    benchmark::RegisterBenchmark(("DebrisRemoval/" + std::to_string(n)).c_str(), DebrisRemoval, n)
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+  // 8,000 over about two seconds: 67 a frame.
+  benchmark::RegisterBenchmark("DebrisRemoval/BareBullet8000", BareBulletRemoval, 8000, 67)
+      ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
   benchmark::RegisterBenchmark("LoosePhysics/5000", LoosePhysics, 5000)->Unit(benchmark::kMillisecond)
       ->Iterations(150);
   benchmark::RegisterBenchmark("LoosePhysics/BareBullet5000", BareBulletLoose, 5000)

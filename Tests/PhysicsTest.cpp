@@ -381,6 +381,40 @@ TEST_F(PhysicsTest, BodiesLoosenedTogetherRestOnWhatStillStands) {
   EXPECT_NEAR(column[2]->transform().position().y, 2.0f, 0.03f);
 }
 
+// Objects that leave between two steps give up their pairs together: what
+// rested on them wakes (at once, as read), and what comes in their place
+// before the next step keeps its own pairs and contacts.
+TEST_F(PhysicsTest, BodiesLeavingTogetherWakeWhatRestedOnThemAndSpareWhatCameInstead) {
+  Floor();
+  auto left = Body(Box(vec3(-1, 1, 0)), false);
+  auto right = Body(Box(vec3(1, 1, 0)), false);
+  auto plank = Body(Box(vec3(0, 1.75f, 0), vec3(3, 0.5f, 1), "plank"), false);
+  Seconds(4.0f);
+  ASSERT_TRUE(plank->IsSleeping());
+  scene.Destroy(left->gameObject());
+  scene.Destroy(right->gameObject());
+  scene.Step(1);
+  EXPECT_FALSE(plank->IsSleeping());
+  Seconds(1.5f);
+  EXPECT_NEAR(plank->transform().position().y, 0.75f, 0.03f);
+
+  // The plank's support goes and a new one stands in its place before the next step.
+  auto support = Body(Box(vec3(0, 1, 4)), false);
+  auto top = Body(Box(vec3(0, 2, 4), vec3(1), "top"), false);
+  auto log = top->gameObject().AddComponent<ContactLog>();
+  Seconds(4.0f);
+  ASSERT_TRUE(top->IsSleeping());
+  ASSERT_EQ(log->hits.size(), 1u);
+  scene.Destroy(support->gameObject());
+  scene.Step(1);  // gone at the end of this frame
+  auto standIn = Body(Box(vec3(0, 1, 4), vec3(1), "stand-in"), false);
+  Seconds(1.0f);
+  EXPECT_NEAR(top->transform().position().y, 2.0f, 0.03f);
+  ASSERT_EQ(log->hits.size(), 2u);
+  EXPECT_TRUE(log->hits[1].collider == standIn->GetComponent<BoxCollider>());
+  EXPECT_EQ(physics().BodyCount(), 4u);  // floor, plank, top, stand-in
+}
+
 // A standing body set moving keeps its contacts: a box resting on it falls with
 // it, with no new contact call while they keep touching (twice: the second time
 // after it stood again).

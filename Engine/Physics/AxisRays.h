@@ -22,6 +22,8 @@ namespace Engine::detail {
 // bounds (its tree's leaves only shrink otherwise, when Bullet settles them).
 class CountingBroadphase : public btDbvtBroadphase {
  public:
+  using btDbvtBroadphase::btDbvtBroadphase;
+
   std::uint64_t changes = 0;
 
   btBroadphaseProxy* createProxy(const btVector3& lo, const btVector3& hi, int shapeType, void* user,

@@ -22,7 +22,6 @@
 #include <limits>
 #include <new>
 #include <random>
-#include <unordered_map>
 
 namespace Engine {
 
@@ -135,8 +134,18 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   }
   // A body's mass or kind changed in place.
   void KindsChanged() { islands_->dirty = true; }
-  // The bodies Bullet moves, in its order (each removal searches it from the front).
-  const btAlignedObjectArray<btRigidBody*>& MovingBodies() const { return m_nonStaticRigidBodies; }
+  // Takes a moving body out of the world as removeRigidBody does, with its
+  // place in Bullet's list of moving bodies known (checked; searched for from
+  // the front, as Bullet always does, when wrong), so the list comes out the
+  // same without the search.
+  void RemoveMoving(btRigidBody* body, int place) {
+    KindsChanged();
+    if (place >= 0 && place < m_nonStaticRigidBodies.size() && m_nonStaticRigidBodies[place] == body)
+      m_nonStaticRigidBodies.removeAtIndex(place);
+    else
+      m_nonStaticRigidBodies.remove(body);
+    btCollisionWorld::removeCollisionObject(body);
+  }
 
   // Static objects here are always asleep (Bullet files them so, and the world
   // puts its fixed colliders to sleep), so these passes have nothing to do for
@@ -208,6 +217,31 @@ struct PairFilter : btOverlapFilterCallback {
     const auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
     return !(oa->isStaticOrKinematicObject() && ob->isStaticOrKinematicObject());
   }
+};
+
+// Bullet's pair cache, knowing the broadphase proxies that objects taken out
+// of the world left behind (they name one of two stand-in objects): the
+// world drops their pairs itself, in one pass for all of them, so Bullet's
+// passes over every pair for each proxy it frees have nothing to do.
+class LeftPairCache : public btHashedOverlappingPairCache {
+ public:
+  LeftPairCache(const btCollisionObject* waking, const btCollisionObject* quiet)
+      : waking_(waking), quiet_(quiet) {}
+  bool Left(const btBroadphaseProxy* p) const {
+    return p->m_clientObject == waking_ || p->m_clientObject == quiet_;
+  }
+  bool Wakes(const btBroadphaseProxy* p) const { return p->m_clientObject == waking_; }
+
+  void cleanProxyFromPairs(btBroadphaseProxy* p, btDispatcher* d) override {
+    if (!Left(p)) btHashedOverlappingPairCache::cleanProxyFromPairs(p, d);
+  }
+  void removeOverlappingPairsContainingProxy(btBroadphaseProxy* p, btDispatcher* d) override {
+    if (!Left(p)) btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(p, d);
+  }
+
+ private:
+  const btCollisionObject* waking_;
+  const btCollisionObject* quiet_;
 };
 
 // Exact sphere against an oriented box (touching counts).
@@ -331,7 +365,10 @@ Ref<Rigidbody> RaycastHit::rigidbody() const {
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
-  auto dbvt = std::make_unique<detail::CountingBroadphase>();
+  leftWaking_ = std::make_unique<btCollisionObject>();
+  leftQuiet_ = std::make_unique<btCollisionObject>();
+  pairCache_ = std::make_unique<LeftPairCache>(leftWaking_.get(), leftQuiet_.get());
+  auto dbvt = std::make_unique<detail::CountingBroadphase>(pairCache_.get());
   dbvt_ = dbvt.get();
   broadphase_ = std::move(dbvt);
   pairFilter_ = std::make_unique<PairFilter>();
@@ -361,9 +398,8 @@ PhysicsWorld::~PhysicsWorld() {
     b->rigidbody->world_ = nullptr;
     b->rigidbody->rec_ = nullptr;
   }
-  // Moving bodies hold the pairs; with them gone the rest leave in constant time.
-  for (BodyRecord* b : moving_) world_->removeRigidBody(b->body());
-  moving_.clear();
+  // With every pair and moving body gone the rest leave in constant time.
+  EmptyForTeardown();
   world_.reset();
   replaced_.clear();
   colliders_.clear();
@@ -371,6 +407,7 @@ PhysicsWorld::~PhysicsWorld() {
   probe_.reset();
   solver_.reset();
   broadphase_.reset();
+  pairCache_.reset();
   pairFilter_.reset();
   dispatcher_.reset();
   config_.reset();
@@ -508,7 +545,7 @@ void PhysicsWorld::KinematicChanged(Rigidbody& rb) {
   if (rb.kinematic_) {
     FileLoosened();
     // Out as a rigid body, in again as a static object where it is now.
-    world_->removeRigidBody(b->body());
+    TakeOut(b->object.get(), false, b->movingIndex);
     if (b->movingIndex >= 0) {
       BodyRecord* last = moving_.back();
       moving_[static_cast<std::size_t>(b->movingIndex)] = last;
@@ -561,6 +598,7 @@ void PhysicsWorld::KinematicChanged(Rigidbody& rb) {
 
 btCollisionObject* PhysicsWorld::LiveObject(const Rigidbody& rb) {
   if (rb.rec_ != nullptr && rb.rec_->dirty != 0) Flush();
+  DropLeftProxies();  // the bodies an object's leaving wakes read awake
   BodyRecord* b = rb.rec_;
   return b != nullptr && b->inWorld ? b->object.get() : nullptr;
 }
@@ -604,12 +642,14 @@ std::unique_ptr<btCollisionObject> PhysicsWorld::Embody(BodyRecord& b, bool simu
 void PhysicsWorld::Flush() {
   if (flushing_) return;
   FileLoosened();
+  DropLeftProxies();
   if (dirty_.empty()) return;
   flushing_ = true;
   for (std::size_t i = 0; i < dirty_.size(); ++i)
     if (Record* r = dirty_[i]) Reconcile(r->owner->gameObject());
   dirty_.clear();
   flushing_ = false;
+  DropLeftProxies();
   if (standingAdded_ >= kSettleBatch) SettleStanding();
   standingAdded_ = 0;
 }
@@ -739,8 +779,7 @@ void PhysicsWorld::AddStatic(ColliderRecord& c) {
 
 void PhysicsWorld::RemoveStatic(ColliderRecord& c) {
   btCollisionObject* obj = c.object.get();
-  if (!IsTrigger(obj)) WakePartners(obj);
-  world_->removeCollisionObject(obj);
+  TakeOut(obj, !IsTrigger(obj), -1);
   c.inWorld = false;
 }
 
@@ -807,11 +846,7 @@ void PhysicsWorld::AddBody(BodyRecord& b) {
 
 void PhysicsWorld::RemoveBody(BodyRecord& b) {
   btCollisionObject* obj = b.object.get();
-  if (!IsTrigger(obj)) WakePartners(obj);
-  if (btRigidBody* body = b.body())
-    world_->removeRigidBody(body);
-  else
-    world_->removeCollisionObject(obj);
+  TakeOut(obj, !IsTrigger(obj), b.movingIndex);
   b.inWorld = false;
   if (b.movingIndex >= 0) {
     BodyRecord* last = moving_.back();
@@ -980,19 +1015,57 @@ void PhysicsWorld::EmptyForTeardown() {
     const btBroadphasePair& last = pairs[pairs.size() - 1];
     cache->removeOverlappingPair(last.m_pProxy0, last.m_pProxy1, dispatcher_.get());
   }
-  // Then the moving bodies leave, each while it is first in Bullet's list of
-  // them (its removal searches that list from the front; Bullet puts the last
-  // one in the place it leaves).
-  std::unordered_map<const btCollisionObject*, BodyRecord*> records;
-  for (BodyRecord* b : moving_) records.emplace(b->object.get(), b);
-  const auto& listed = static_cast<DynamicsWorld*>(world_.get())->MovingBodies();
-  while (listed.size() > 0) {
-    auto it = records.find(listed[0]);
-    if (it == records.end()) break;  // not one of ours: the rest leave one by one
-    BodyRecord* b = it->second;
-    records.erase(it);
-    RemoveBody(*b);
+  // Then the moving bodies leave (each in constant time: see TakeOut), and
+  // the proxies left behind with them and before.
+  while (!moving_.empty()) RemoveBody(*moving_.back());
+  DropLeftProxies();
+}
+
+// Takes `o` out of Bullet's lists at once (a moving body's place among the
+// moving ones is `movingIndex`, kept in step with Bullet's list), but leaves
+// its broadphase proxy and pairs behind, the proxy naming a stand-in that no
+// filter lets pair. DropLeftProxies forgets them, before anything reads the
+// pairs or the broadphase again: one pass over the pairs for every object
+// that left in between, where Bullet's removal makes two for each.
+void PhysicsWorld::TakeOut(btCollisionObject* o, bool wakesPartners, int movingIndex) {
+  if (btBroadphaseProxy* p = o->getBroadphaseHandle()) {
+    p->m_clientObject = wakesPartners ? leftWaking_.get() : leftQuiet_.get();
+    p->m_collisionFilterGroup = 0;
+    p->m_collisionFilterMask = 0;
+    o->setBroadphaseHandle(nullptr);
+    left_.push_back(p);
   }
+  if (btRigidBody* body = btRigidBody::upcast(o))
+    static_cast<DynamicsWorld*>(world_.get())->RemoveMoving(body, movingIndex);
+  else
+    world_->removeCollisionObject(o);
+}
+
+// The pairs of the proxies left behind go (their contact manifolds with
+// them), waking the moving bodies that a solid object's leaving wakes, as
+// Bullet's removal of each would have dropped them; then the proxies.
+void PhysicsWorld::DropLeftProxies() {
+  if (left_.empty()) return;
+  auto* cache = static_cast<LeftPairCache*>(pairCache_.get());
+  btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+  for (int i = 0; i < pairs.size();) {
+    btBroadphaseProxy* a = pairs[i].m_pProxy0;
+    btBroadphaseProxy* b = pairs[i].m_pProxy1;
+    const bool aLeft = cache->Left(a);
+    const bool bLeft = cache->Left(b);
+    if (!aLeft && !bLeft) {
+      ++i;
+      continue;
+    }
+    if (aLeft != bLeft && cache->Wakes(aLeft ? a : b)) {
+      auto* stays = static_cast<btCollisionObject*>((aLeft ? b : a)->m_clientObject);
+      if (!stays->isStaticOrKinematicObject()) stays->activate(true);
+    }
+    cache->removeOverlappingPair(a, b, dispatcher_.get());  // the last pair takes place i
+  }
+  for (btBroadphaseProxy* p : left_) broadphase_->destroyProxy(p, dispatcher_.get());
+  left_.clear();
+  if (left_.capacity() > 4096) std::vector<btBroadphaseProxy*>().swap(left_);  // after a teardown
 }
 
 // Bullet does not wake bodies when something they rest on appears, moves or

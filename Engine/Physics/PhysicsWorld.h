@@ -14,6 +14,7 @@
 #include <vector>
 
 class btBroadphaseInterface;
+struct btBroadphaseProxy;
 class btCollisionDispatcher;
 class btCollisionObject;
 class btCollisionShape;
@@ -21,6 +22,7 @@ class btCollisionWorld;
 struct btDbvtBroadphase;
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
+class btOverlappingPairCache;
 class btRigidBody;
 class btSequentialImpulseConstraintSolver;
 class btSphereShape;
@@ -161,6 +163,8 @@ class PhysicsWorld {
   void ApplyGravity(detail::BodyRecord& b);
   void ApplyDamping(detail::BodyRecord& b);
   void WakePartners(const btCollisionObject* o);
+  void TakeOut(btCollisionObject* o, bool wakesPartners, int movingIndex);
+  void DropLeftProxies();
   void FileLoosened();
   void RepointManifolds();
   bool Inside(detail::Record& r, const btCollisionShape* shape, const btTransform& pose);
@@ -189,6 +193,7 @@ class PhysicsWorld {
 
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btOverlappingPairCache> pairCache_;  // the broadphase's (see TakeOut)
   std::unique_ptr<btBroadphaseInterface> broadphase_;
   btDbvtBroadphase* dbvt_ = nullptr;  // the same broadphase
   int balancedLeaves_[2] = {0, 0};
@@ -209,6 +214,12 @@ class PhysicsWorld {
   // Bodies switched from kinematic to dynamic in place since the last flush.
   std::vector<detail::BodyRecord*> loosened_;
   std::vector<detail::Record*> dirty_;       // null where a record left
+  // Broadphase proxies of objects taken out of Bullet since the last flush,
+  // with their pairs still listed; each now names one of the two stand-ins,
+  // by whether its leaving wakes the bodies it was paired with.
+  std::vector<btBroadphaseProxy*> left_;
+  std::unique_ptr<btCollisionObject> leftWaking_;
+  std::unique_ptr<btCollisionObject> leftQuiet_;
   // Static objects that a body set moving replaced in place since the last
   // step, beside their successors: contact manifolds may still name them.
   std::vector<std::pair<std::unique_ptr<btCollisionObject>, btCollisionObject*>> replaced_;
