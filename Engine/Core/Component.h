@@ -85,6 +85,10 @@ class Component : public Referable {
   bool hasNoLateUpdate_ : 1 = false;
   bool emptyUpdate_ : 1 = false;      // the default Update ran (its class has none)
   bool emptyLateUpdate_ : 1 = false;  // likewise LateUpdate
+  // Set by the physics world on the colliders and bodies it holds, which it
+  // then finds among an object's components without a cast.
+  bool physicsCollider_ : 1 = false;
+  bool physicsBody_ : 1 = false;
   GameObject* gameObject_ = nullptr;
 };
 

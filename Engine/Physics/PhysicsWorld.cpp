@@ -13,6 +13,7 @@
 #include "Engine/Physics/RayTests.h"
 #include "Engine/Physics/Rigidbody.h"
 #include "Engine/Physics/ShapeCache.h"
+#include "Engine/Physics/TreeBuild.h"
 
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
@@ -146,6 +147,13 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
       m_nonStaticRigidBodies.remove(body);
     btCollisionWorld::removeCollisionObject(body);
   }
+  // Puts `o` last in the world's order as addCollisionObject does, for a caller
+  // that gives it its broadphase proxy itself.
+  void List(btCollisionObject* o) {
+    KindsChanged();
+    o->setWorldArrayIndex(m_collisionObjects.size());
+    m_collisionObjects.push_back(o);
+  }
 
   // Static objects here are always asleep (Bullet files them so, and the world
   // puts its fixed colliders to sleep), so these passes have nothing to do for
@@ -200,6 +208,8 @@ constexpr float kSleepAngular = 0.1f;
 constexpr float kLongestRay = 1.0e5f;
 // A flush that adds this many standing objects settles them at once.
 constexpr int kSettleBatch = 256;
+// Standing objects added together from this many on go into Bullet in bulk.
+constexpr std::size_t kBulkBatch = 256;
 
 int LayerBit(int layer) { return static_cast<int>(1u << (layer & 31)); }
 
@@ -451,6 +461,7 @@ void PhysicsWorld::AttachCollider(Collider& c) {
   rec->index = colliders_.size();
   c.rec_ = rec.get();
   c.world_ = this;
+  c.physicsCollider_ = true;
   colliders_.push_back(std::move(rec));
   MarkDirty(*c.rec_, detail::kDirtyStructure);
   ++queryVersion_;
@@ -499,6 +510,7 @@ void PhysicsWorld::AttachBody(Rigidbody& rb) {
   Embody(*rec, !rb.kinematic_);
   rb.rec_ = rec.get();
   rb.world_ = this;
+  rb.physicsBody_ = true;
   bodies_.push_back(std::move(rec));
   MarkDirty(*rb.rec_, detail::kDirtyStructure);
 }
@@ -648,6 +660,7 @@ void PhysicsWorld::Flush() {
   for (std::size_t i = 0; i < dirty_.size(); ++i)
     if (Record* r = dirty_[i]) Reconcile(r->owner->gameObject());
   dirty_.clear();
+  CommitStanding();
   flushing_ = false;
   DropLeftProxies();
   if (standingAdded_ >= kSettleBatch) SettleStanding();
@@ -660,20 +673,19 @@ void PhysicsWorld::Flush() {
 void PhysicsWorld::Reconcile(GameObject& o) {
   BodyRecord* b = nullptr;
   unsigned bodyFlags = 0;
-  struct Item {
-    ColliderRecord* rec;
-    unsigned flags;
-    bool newShape;
-  };
-  std::vector<Item> cols;
+  using Item = ColliderChange;
+  std::vector<Item>& cols = changes_;
+  cols.clear();
   unsigned anyFlags = 0;
   for (auto& comp : o.components()) {
-    if (auto* c = dynamic_cast<Collider*>(comp.get())) {
+    if (comp->physicsCollider_) {
+      auto* c = static_cast<Collider*>(comp.get());
       if (c->rec_ == nullptr) continue;
       cols.push_back({c->rec_, c->rec_->dirty, false});
       anyFlags |= c->rec_->dirty;
       Unlist(*c->rec_);
-    } else if (auto* rb = dynamic_cast<Rigidbody*>(comp.get())) {
+    } else if (comp->physicsBody_) {
+      auto* rb = static_cast<Rigidbody*>(comp.get());
       if (rb->rec_ == nullptr) continue;
       b = rb->rec_;
       bodyFlags = b->dirty;
@@ -696,8 +708,13 @@ void PhysicsWorld::Reconcile(GameObject& o) {
       rebuildBody = true;
   }
 
-  // Take out of Bullet whatever changes kind, shape or filter.
-  if (rebuildBody && b->inWorld) RemoveBody(*b);
+  // Take out of Bullet whatever changes kind, shape or filter. (Standing
+  // objects waiting to go in go first, so that Bullet sees every change in the
+  // order they come.)
+  if (rebuildBody && b->inWorld) {
+    CommitStanding();
+    RemoveBody(*b);
+  }
   if (b != nullptr && b->shapeOwner != nullptr && b->shapeOwner != shapeCol) {
     b->shapeOwner->body = nullptr;
     b->shapeOwner = nullptr;
@@ -706,8 +723,10 @@ void PhysicsWorld::Reconcile(GameObject& o) {
     ColliderRecord& c = *it.rec;
     const bool wantStatic = b == nullptr;
     if (c.inWorld && (!wantStatic || it.newShape ||
-                      (it.flags & (detail::kDirtyStructure | detail::kDirtyFilter)) != 0))
+                      (it.flags & (detail::kDirtyStructure | detail::kDirtyFilter)) != 0)) {
+      CommitStanding();
       RemoveStatic(c);
+    }
     if (!wantStatic) c.object.reset();
     if (it.newShape) {
       if (rebuildBody && b != nullptr) b->object->setCollisionShape(emptyShape_.get());
@@ -721,10 +740,12 @@ void PhysicsWorld::Reconcile(GameObject& o) {
     ColliderRecord& c = *it.rec;
     if (b == nullptr) {
       c.warnedExtra = false;
-      if (!c.inWorld)
+      if (!c.inWorld) {
         AddStatic(c);
-      else if ((anyFlags & detail::kDirtyPose) != 0)
+      } else if ((anyFlags & detail::kDirtyPose) != 0) {
+        CommitStanding();
         PlaceStatic(c);
+      }
     } else if (&c != shapeCol && !c.warnedExtra) {
       c.warnedExtra = true;
       ++queryVersion_;
@@ -735,10 +756,12 @@ void PhysicsWorld::Reconcile(GameObject& o) {
   if (b != nullptr) {
     b->shapeOwner = shapeCol;
     if (shapeCol != nullptr) shapeCol->body = b;
-    if (rebuildBody)
+    if (rebuildBody) {
       AddBody(*b);
-    else if ((anyFlags & detail::kDirtyPose) != 0)
+    } else if ((anyFlags & detail::kDirtyPose) != 0) {
+      CommitStanding();
       PlaceBody(*b);
+    }
   }
 }
 
@@ -768,13 +791,10 @@ void PhysicsWorld::AddStatic(ColliderRecord& c) {
   if (c.collider->isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   obj->setCollisionFlags(flags);
   obj->setWorldTransform(pose);
-  world_->addCollisionObject(obj, LayerBit(c.collider->gameObject().layer()), kAllLayers);
-  KeepTreeShallow(0);
-  ++standingAdded_;
   // Standing objects sleep: Bullet then skips them in its per-step bound refresh.
   obj->forceActivationState(ISLAND_SLEEPING);
   c.inWorld = true;
-  if (!c.collider->isTrigger()) WakePartners(obj);
+  StageStanding(obj, LayerBit(c.collider->gameObject().layer()));
 }
 
 void PhysicsWorld::RemoveStatic(ColliderRecord& c) {
@@ -824,16 +844,16 @@ void PhysicsWorld::AddBody(BodyRecord& b) {
   if (body == nullptr) {
     rb.velocity_ = vec3(0.0f);
     rb.angularVelocity_ = vec3(0.0f);
-    world_->addCollisionObject(obj, group, kAllLayers);
     obj->forceActivationState(ISLAND_SLEEPING);  // as Bullet files a static body
-    ++standingAdded_;
+    StageStanding(obj, group);
   } else {
+    CommitStanding();
     body->forceActivationState(ACTIVE_TAG);
     body->setDeactivationTime(0);
     world_->addRigidBody(body, group, kAllLayers);
     ApplyGravity(b);
+    KeepTreeShallow(0);
   }
-  KeepTreeShallow(0);
   b.inWorld = true;
   b.lastPosition = ToGlm(pose.getOrigin());
   b.lastRotation = ToGlm(pose.getRotation());
@@ -841,7 +861,7 @@ void PhysicsWorld::AddBody(BodyRecord& b) {
     b.movingIndex = static_cast<int>(moving_.size());
     moving_.push_back(&b);
   }
-  if (!IsTrigger(obj)) WakePartners(obj);
+  if (body != nullptr && !IsTrigger(obj)) WakePartners(obj);
 }
 
 void PhysicsWorld::RemoveBody(BodyRecord& b) {
@@ -1005,6 +1025,130 @@ void PhysicsWorld::FileLoosened() {
     balancedLeaves_[0] = leaves;
   else
     KeepTreeShallow(0);
+}
+
+void PhysicsWorld::StageStanding(btCollisionObject* o, int group) {
+  staged_.push_back({o, group});
+  if (!flushing_) CommitStanding();
+}
+
+void PhysicsWorld::CommitStanding() {
+  if (staged_.empty()) return;
+  if (staged_.size() >= kBulkBatch) {
+    AddStandingInBulk();
+  } else {
+    for (const StagedStanding& s : staged_) {
+      world_->addCollisionObject(s.object, s.group, kAllLayers);
+      KeepTreeShallow(0);
+      ++standingAdded_;
+      if (!IsTrigger(s.object)) WakePartners(s.object);
+    }
+  }
+  // A large batch's list goes back to the heap.
+  if (staged_.capacity() > kBulkBatch)
+    std::vector<StagedStanding>().swap(staged_);
+  else
+    staged_.clear();
+}
+
+namespace {
+
+// Pairs each leaf of the standing objects just filed (their ids from
+// `firstNew` on) that a moving object's leaf overlaps with it, through the
+// pair cache and its filter, as Bullet pairs a new proxy with what it overlaps.
+struct NewStandingPairs : btDbvt::ICollide {
+  btDbvtBroadphase* broadphase = nullptr;
+  btDbvtProxy* mover = nullptr;
+  int firstNew = 0;
+  bool wake = false;  // a solid one was paired with it
+
+  void Process(const btDbvtNode* leaf) override {
+    auto* p = static_cast<btDbvtProxy*>(leaf->data);
+    if (p->m_uniqueId < firstNew) return;
+    ++broadphase->m_newpairs;
+    if (broadphase->m_paircache->addOverlappingPair(mover, p) != nullptr &&
+        !IsTrigger(static_cast<const btCollisionObject*>(p->m_clientObject)))
+      wake = true;
+  }
+};
+
+}  // namespace
+
+// What adding each object of a large batch and settling them after would do,
+// done once for the batch: every object is listed in the world in order and
+// gets its proxy (and its id) as Bullet's own add would give it, filed at once
+// in the tree of resting objects, with the standing objects still in the
+// moving tree; that tree is built again over all its leaves (when the batch is
+// a good share of it); then each moving body is paired with the new objects
+// its leaf overlaps and woken by a solid one, as each add would have done.
+void PhysicsWorld::AddStandingInBulk() {
+  auto* world = static_cast<DynamicsWorld*>(world_.get());
+  btDbvtProxy*& fixedList = dbvt_->m_stageRoots[btDbvtBroadphase::STAGECOUNT];
+  const int firstNew = dbvt_->m_gid + 1;
+  std::vector<btDbvtNode*> leaves;
+  leaves.reserve(staged_.size());
+  for (const StagedStanding& s : staged_) {
+    btCollisionObject* o = s.object;
+    world->List(o);
+    btVector3 lo, hi;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+    auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16)) btDbvtProxy(lo, hi, o, s.group, kAllLayers);
+    proxy->m_uniqueId = ++dbvt_->m_gid;
+    proxy->stage = btDbvtBroadphase::STAGECOUNT;
+    LinkFirst(proxy, fixedList);
+    proxy->leaf = detail::NewLeaf(proxy);
+    leaves.push_back(proxy->leaf);
+    o->setBroadphaseHandle(proxy);
+  }
+  // Each of them is a new proxy the axis-ray index must see.
+  static_cast<detail::CountingBroadphase*>(dbvt_)->changes += staged_.size();
+  bool settled = false;
+  for (int s = 0; s < btDbvtBroadphase::STAGECOUNT; ++s)
+    for (btDbvtProxy* p = dbvt_->m_stageRoots[s]; p != nullptr;) {
+      btDbvtProxy* next = p->links[1];
+      if (static_cast<const btCollisionObject*>(p->m_clientObject)->isStaticOrKinematicObject()) {
+        Unlink(p, dbvt_->m_stageRoots[s]);
+        LinkFirst(p, fixedList);
+        p->stage = btDbvtBroadphase::STAGECOUNT;
+        dbvt_->m_sets[0].remove(p->leaf);
+        p->leaf = detail::NewLeaf(p);
+        leaves.push_back(p->leaf);
+        settled = true;
+      }
+      p = next;
+    }
+  if (settled) {
+    dbvt_->m_sets[0].optimizeTopDown(4);
+    balancedLeaves_[0] = dbvt_->m_sets[0].m_leaves;
+  }
+  btDbvt& fixed = dbvt_->m_sets[1];
+  if (4 * leaves.size() >= std::size_t(fixed.m_leaves)) {
+    detail::RebuildWith(fixed, leaves);
+    balancedLeaves_[1] = fixed.m_leaves;
+    dbvt_->m_fixedleft = 0;  // just built: no incremental passes needed
+  } else {
+    // A small share of a large tree: inserted in a scattered order, it stays shallow.
+    std::minstd_rand order(20240601u);
+    std::shuffle(leaves.begin(), leaves.end(), order);
+    for (btDbvtNode* leaf : leaves) {
+      auto* p = static_cast<btDbvtProxy*>(leaf->data);
+      const btDbvtVolume volume = leaf->volume;
+      btAlignedFree(leaf);
+      p->leaf = fixed.insert(volume, p);
+    }
+    KeepTreeShallow(1);
+  }
+  NewStandingPairs pairs;
+  pairs.broadphase = dbvt_;
+  pairs.firstNew = firstNew;
+  for (BodyRecord* b : moving_) {
+    auto* proxy = static_cast<btDbvtProxy*>(b->object->getBroadphaseHandle());
+    if (proxy == nullptr || proxy->leaf == nullptr || fixed.m_root == nullptr) continue;
+    pairs.mover = proxy;
+    pairs.wake = false;
+    fixed.collideTV(fixed.m_root, proxy->leaf->volume, pairs);
+    if (pairs.wake) b->object->activate(true);
+  }
 }
 
 void PhysicsWorld::EmptyForTeardown() {

@@ -157,6 +157,12 @@ class PhysicsWorld {
   void PlaceStatic(detail::ColliderRecord& c);
   std::unique_ptr<btCollisionObject> Embody(detail::BodyRecord& b, bool simulated);
   void AddBody(detail::BodyRecord& b);
+  // Standing objects a flush adds go into Bullet together, when the flush ends
+  // or before anything else of Bullet's changes: one by one as Bullet adds them,
+  // or, for a large batch, straight into its tree of resting objects built once.
+  void StageStanding(btCollisionObject* o, int group);
+  void CommitStanding();
+  void AddStandingInBulk();
   void RemoveBody(detail::BodyRecord& b);
   void PlaceBody(detail::BodyRecord& b);
   void ApplyMass(detail::BodyRecord& b);
@@ -197,7 +203,18 @@ class PhysicsWorld {
   std::unique_ptr<btBroadphaseInterface> broadphase_;
   btDbvtBroadphase* dbvt_ = nullptr;  // the same broadphase
   int balancedLeaves_[2] = {0, 0};
-  int standingAdded_ = 0;  // standing objects added in the current flush
+  int standingAdded_ = 0;  // standing objects added one by one in the current flush
+  struct StagedStanding {
+    btCollisionObject* object;
+    int group;
+  };
+  std::vector<StagedStanding> staged_;  // see StageStanding
+  struct ColliderChange {
+    detail::ColliderRecord* rec;
+    unsigned flags;
+    bool newShape;
+  };
+  std::vector<ColliderChange> changes_;  // Reconcile's list for one object
   std::unique_ptr<btOverlapFilterCallback> pairFilter_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> world_;

@@ -1,0 +1,126 @@
+#include "Engine/Physics/TreeBuild.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <new>
+
+namespace Engine::detail {
+
+namespace {
+
+btDbvtNode* AllocNode() { return new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode(); }
+
+// Spreads the low 16 bits of v three apart (bit i goes to bit 3i).
+std::uint64_t Spread(std::uint64_t v) {
+  v &= 0xffff;
+  v = (v | (v << 16)) & 0x0000ff0000ffull;
+  v = (v | (v << 8)) & 0x00f00f00f00full;
+  v = (v | (v << 4)) & 0x0c30c30c30c3ull;
+  v = (v | (v << 2)) & 0x249249249249ull;
+  return v;
+}
+
+// A leaf beside its place along a Z-order curve through the leaves' centres.
+struct Item {
+  std::uint64_t code;
+  btDbvtNode* node;
+};
+
+// Sorts by code, 12 bits a pass (codes have 48).
+void SortByCode(std::vector<Item>& items) {
+  std::vector<Item> other(items.size());
+  std::vector<std::uint32_t> count(1u << 12);
+  for (int shift = 0; shift < 48; shift += 12) {
+    std::fill(count.begin(), count.end(), 0u);
+    for (const Item& it : items) ++count[(it.code >> shift) & 0xfff];
+    std::uint32_t sum = 0;
+    for (std::uint32_t& c : count) sum += std::exchange(c, sum);
+    for (const Item& it : items) other[count[(it.code >> shift) & 0xfff]++] = it;
+    items.swap(other);
+  }
+}
+
+struct Builder {
+  std::vector<btDbvtNode*> spare;  // the old tree's inner nodes
+
+  btDbvtNode* Inner() {
+    if (spare.empty()) return AllocNode();
+    btDbvtNode* n = spare.back();
+    spare.pop_back();
+    return n;
+  }
+
+  // Leaves in curve order, halved at each level: a balanced tree whose
+  // subtrees each cover a run of the curve, which stays close together.
+  btDbvtNode* Build(const Item* items, int n, btDbvtNode* parent) {
+    if (n == 1) {
+      items[0].node->parent = parent;
+      return items[0].node;
+    }
+    const int half = n / 2;
+    btDbvtNode* node = Inner();
+    node->parent = parent;
+    node->childs[0] = Build(items, half, node);
+    node->childs[1] = Build(items + half, n - half, node);
+    Merge(node->childs[0]->volume, node->childs[1]->volume, node->volume);
+    return node;
+  }
+};
+
+}  // namespace
+
+btDbvtNode* NewLeaf(btDbvtProxy* proxy) {
+  btDbvtNode* leaf = AllocNode();
+  leaf->volume = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+  leaf->parent = nullptr;
+  leaf->data = proxy;
+  leaf->childs[1] = nullptr;  // what marks a leaf
+  return leaf;
+}
+
+void RebuildWith(btDbvt& tree, const std::vector<btDbvtNode*>& joining) {
+  Builder b;
+  std::vector<btDbvtNode*> leaves;
+  leaves.reserve(std::size_t(tree.m_leaves) + joining.size());
+  if (tree.m_root != nullptr) {
+    std::vector<btDbvtNode*> stack{tree.m_root};
+    b.spare.reserve(std::size_t(tree.m_leaves));
+    while (!stack.empty()) {
+      btDbvtNode* n = stack.back();
+      stack.pop_back();
+      if (n->isleaf()) {
+        leaves.push_back(n);
+      } else {
+        stack.push_back(n->childs[1]);
+        stack.push_back(n->childs[0]);
+        b.spare.push_back(n);
+      }
+    }
+  }
+  leaves.insert(leaves.end(), joining.begin(), joining.end());
+  tree.m_leaves = int(leaves.size());
+  tree.m_root = nullptr;
+  if (!leaves.empty()) {
+    // One scale for all three axes, so that the curve's cells are cubes.
+    btVector3 lo = leaves[0]->volume.Center(), hi = lo;
+    for (const btDbvtNode* leaf : leaves) {
+      lo.setMin(leaf->volume.Center());
+      hi.setMax(leaf->volume.Center());
+    }
+    const btScalar extent = std::max({hi.x() - lo.x(), hi.y() - lo.y(), hi.z() - lo.z()});
+    const double scale = extent > 0 ? 65535.0 / double(extent) : 0.0;
+    std::vector<Item> items;
+    items.reserve(leaves.size());
+    for (btDbvtNode* leaf : leaves) {
+      const btVector3 c = leaf->volume.Center() - lo;
+      const auto q = [scale](btScalar v) { return std::uint64_t(std::clamp(double(v) * scale, 0.0, 65535.0)); };
+      items.push_back({Spread(q(c.x())) | (Spread(q(c.y())) << 1) | (Spread(q(c.z())) << 2), leaf});
+    }
+    SortByCode(items);
+    tree.m_root = b.Build(items.data(), int(items.size()), nullptr);
+  }
+  for (btDbvtNode* n : b.spare) btAlignedFree(n);
+}
+
+}  // namespace Engine::detail
