@@ -282,6 +282,32 @@ TEST_F(CoreTest, ClassesWithoutUpdatesDropOutButTheirSubclassesAndSwitchedOffOth
                                              "loud.LateUpdate", "rec.LateUpdate"}));
 }
 
+// Whether a component is listed for per-frame calls is read from its class when
+// it is added: hooks declared in a base between it and Component, kept private,
+// or overloaded must still be called, in creation order.
+TEST_F(CoreTest, UpdatesDeclaredInABasePrivatelyOrOverloadedAreCalled) {
+  struct Base : Component {
+    std::string id;
+    void Update() override { Trace(id + ".Update"); }
+  };
+  struct Leaf : Base {};
+  class Private : public Component {
+    void LateUpdate() override { Trace("private.LateUpdate"); }
+  };
+  struct Overloaded : Component {
+    void Update(int) {}
+    void Update() override { Trace("overloaded.Update"); }
+  };
+  struct Quiet : Component {};
+  scene.CreateGameObject("q")->AddComponent<Quiet>();
+  scene.CreateGameObject("l")->AddComponent<Leaf>()->id = "leaf";
+  scene.CreateGameObject("p")->AddComponent<Private>();
+  scene.CreateGameObject("o")->AddComponent<Overloaded>();
+  scene.Step(2);
+  EXPECT_EQ(trace, (std::vector<std::string>{"leaf.Update", "overloaded.Update", "private.LateUpdate",
+                                             "leaf.Update", "overloaded.Update", "private.LateUpdate"}));
+}
+
 TEST_F(CoreTest, FocusChangesReachEveryClassWithAFocusHookInCreationOrder) {
   struct Quiet : Component {};
   struct Hooked : Component {

@@ -71,7 +71,7 @@ void GameObject::NotifyTransformChanged(const Component* source) {
     if (c->listensToTransform_ && c.get() != source && !c->destroyed_) c->OnTransformChanged();
 }
 
-Component& GameObject::Attach(std::unique_ptr<Component> c, bool focusHook) {
+Component& GameObject::Attach(std::unique_ptr<Component> c, DeclaredHooks hooks) {
   c->gameObject_ = this;
   Component& ref = *c;
   // Growing by half keeps an object's few components in a snugger block than
@@ -79,7 +79,7 @@ Component& GameObject::Attach(std::unique_ptr<Component> c, bool focusHook) {
   if (components_.size() == components_.capacity())
     components_.reserve(components_.size() < 4 ? 4 : components_.size() + components_.size() / 2);
   components_.push_back(std::move(c));
-  scene_->Register(ref, focusHook);
+  scene_->Register(ref, hooks);
   return ref;
 }
 

@@ -20,6 +20,14 @@ class Scene;
 // fixed set in practice; every object holds a pointer rather than a copy).
 const std::string* InternTag(const std::string& tag);
 
+// Which of the hooks whose default does nothing a component's class declares
+// (found when the component is added).
+struct DeclaredHooks {
+  bool focus = false;
+  bool update = true;
+  bool lateUpdate = true;
+};
+
 class GameObject : public Referable {
  public:
   GameObject(Scene& scene, std::string name);
@@ -73,12 +81,16 @@ class GameObject : public Referable {
   friend class Scene;
   friend class Component;
 
-  Component& Attach(std::unique_ptr<Component> c, bool focusHook);
-  // Whether T, or a class between it and Component, declares its own
-  // OnApplicationFocus (the default does nothing, so only these are told).
+  Component& Attach(std::unique_ptr<Component> c, DeclaredHooks hooks);
+  // Which of the hooks with an empty default T, or a class between it and
+  // Component, declares: OnApplicationFocus (only these are told), Update and
+  // LateUpdate (only these are listed for per-frame calls).
   template <class T>
-  static constexpr bool DeclaresFocusHook() {
-    return !requires { requires std::is_same_v<decltype(&T::OnApplicationFocus), void (Component::*)(bool)>; };
+  static constexpr DeclaredHooks HooksOf() {
+    return {
+        .focus = !requires { requires std::is_same_v<decltype(&T::OnApplicationFocus), void (Component::*)(bool)>; },
+        .update = !requires { requires std::is_same_v<decltype(&T::Update), void (Component::*)()>; },
+        .lateUpdate = !requires { requires std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>; }};
   }
   void RefreshActive(bool parentActive);
   static bool IsRemoved(const Component& c);
@@ -113,7 +125,7 @@ Ref<T> GameObject::RefTo(Component* c) const {
 
 template <class T>
 Ref<T> GameObject::AddComponent() {
-  Component& c = Attach(std::make_unique<T>(), DeclaresFocusHook<T>());
+  Component& c = Attach(std::make_unique<T>(), HooksOf<T>());
   return RefTo<T>(&c);
 }
 

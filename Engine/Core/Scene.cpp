@@ -173,15 +173,17 @@ void Scene::LoadScene(std::function<void(Scene&)> build) { pendingLoad_ = std::m
 
 // ---------------------------------------------------------------- lifecycle
 
-void Scene::Register(Component& c, bool focusHook) {
-  if (focusHook) focusListeners_.push_back(&c);
-  if (HookIsEmpty(c, false)) {
+void Scene::Register(Component& c, DeclaredHooks hooks) {
+  if (hooks.focus) focusListeners_.push_back(&c);
+  // A class without its own hook is never listed (the empty default would
+  // only unlist it on its first call); one found empty at run time neither.
+  if (!hooks.update || HookIsEmpty(c, false)) {
     c.hasNoUpdate_ = true;
     c.inUpdateList_ = false;
   } else {
     updaters_.push_back(&c);
   }
-  if (HookIsEmpty(c, true))
+  if (!hooks.lateUpdate || HookIsEmpty(c, true))
     c.hasNoLateUpdate_ = true;
   else
     lateUpdaters_.push_back(&c);

@@ -26,6 +26,7 @@ namespace Engine {
 class Component;
 class GameObject;
 class Transform;
+struct DeclaredHooks;
 
 class Scene {
  public:
@@ -115,7 +116,7 @@ class Scene {
 
   // ---- engine internals ----
   // `focusHook`: its class has an OnApplicationFocus of its own.
-  void Register(Component& c, bool focusHook);
+  void Register(Component& c, DeclaredHooks hooks);
   void ResumeUpdates(Component& c);
   void ComponentEnabledChanged(Component& c);
   void ObjectActiveChanged(GameObject& o);
