@@ -362,6 +362,52 @@ void DebrisRemoval(benchmark::State& state, int n) {
   state.counters["mostRemovedInAFrame"] = mostInAFrame;
 }
 
+// The physics step after 20 of 2,000 loose boxes were removed, among 100,000
+// standing ones (bodies set kinematic, as standing blocks are), beside the
+// step of a frame that removes none (`quietStepMs`): what is left of a
+// removal for the next step should not grow with the standing world.
+void StepAfterRemoval(benchmark::State& state) {
+  Engine::Scene scene{Engine::StandardServices};
+  auto floor = scene.CreateGameObject("floor");
+  floor->AddComponent<Engine::BoxCollider>()->SetSize(vec3(1000, 1, 1000));
+  for (int i = 0; i < 100000; ++i) {
+    auto o = scene.CreateGameObject("standing");
+    o->transform().SetPosition(vec3(100 + i % 300, 1 + i / 90000, (i / 300) % 300));
+    o->AddComponent<Engine::BoxCollider>();
+    o->AddComponent<Engine::Rigidbody>()->SetKinematic(true);
+  }
+  std::vector<Engine::Ref<Engine::GameObject>> loose;
+  for (int i = 0; i < 2000; ++i) {
+    auto o = scene.CreateGameObject("loose");
+    o->transform().SetPosition(vec3(-50 + 1.3f * (i % 40), 1 + 1.1f * (i / 1600), 1.3f * ((i / 40) % 40)));
+    o->AddComponent<Engine::BoxCollider>();
+    o->AddComponent<Engine::Rigidbody>();
+    loose.push_back(o);
+  }
+  scene.Step(60);
+  auto& physics = scene.physics();
+  auto timedStep = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    physics.Step(1 / 60.0f);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  double quiet = 0.0, removing = 0.0;
+  int frames = 0;
+  for (auto _ : state) {
+    quiet += timedStep();
+    for (int k = 0; k < 20 && !loose.empty(); ++k) {
+      scene.Destroy(*loose.back());
+      loose.pop_back();
+    }
+    scene.Step(1, 0.0f);  // the destroy pass, without a physics step
+    const double ms = timedStep();
+    removing += ms;
+    ++frames;
+    state.SetIterationTime(ms / 1000.0);
+  }
+  state.counters["quietStepMs"] = quiet / frames;
+}
+
 // ---- bare Bullet, set up as the physics world is
 
 struct BareBullet {
@@ -552,6 +598,8 @@ const bool registered = [] {
   for (int n : {2000, 8000})
     benchmark::RegisterBenchmark(("DebrisRemoval/" + std::to_string(n)).c_str(), DebrisRemoval, n)
         ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+  benchmark::RegisterBenchmark("DebrisRemoval/StepBeside100000", StepAfterRemoval)
+      ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
   // 8,000 over about two seconds: 67 a frame.
   benchmark::RegisterBenchmark("DebrisRemoval/BareBullet8000", BareBulletRemoval, 8000, 67)
       ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

@@ -43,11 +43,28 @@ namespace {
 // same values into static ones every time (island -1, companion -2, hit
 // fraction 1). After one full pass that has seen them, this walks only the
 // objects that are not filed as static, in the world's order, so the islands
-// come out numbered exactly as the full pass numbers them. Any object joining,
-// leaving or changing kind sends the next step through the full pass.
+// come out numbered exactly as the full pass numbers them. An object leaving
+// is struck from that list (see Left); any object joining or changing kind
+// sends the next step through the full pass.
 class MovingIslands : public btSimulationIslandManager {
  public:
   bool dirty = true;
+
+  // The object at `index` has just left `world`, which put its last object in
+  // that place (Bullet's removal).
+  void Left(int index, const btCollisionObjectArray& objects) {
+    const int last = objects.size();  // where the moved object was
+    if (dirty || seenSize_ != last + 1 || index < 0 || index > last) {
+      dirty = true;
+      return;
+    }
+    seenSize_ = last;
+    auto at = std::lower_bound(moving_.begin(), moving_.end(), index);
+    if (at != moving_.end() && *at == index) moving_.erase(at);
+    if (index == last || moving_.empty() || moving_.back() != last) return;
+    moving_.pop_back();
+    moving_.insert(std::lower_bound(moving_.begin(), moving_.end(), index), index);
+  }
 
   // The objects not filed as static, in the world's order, while that list is
   // still current (null when something joined, left or changed kind since).
@@ -140,12 +157,11 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   // the front, as Bullet always does, when wrong), so the list comes out the
   // same without the search.
   void RemoveMoving(btRigidBody* body, int place) {
-    KindsChanged();
     if (place >= 0 && place < m_nonStaticRigidBodies.size() && m_nonStaticRigidBodies[place] == body)
       m_nonStaticRigidBodies.removeAtIndex(place);
     else
       m_nonStaticRigidBodies.remove(body);
-    btCollisionWorld::removeCollisionObject(body);
+    RemoveObject(body);
   }
   // Puts `o` last in the world's order as addCollisionObject does, for a caller
   // that gives it its broadphase proxy itself.
@@ -179,8 +195,10 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
   }
   void removeCollisionObject(btCollisionObject* o) override {
-    KindsChanged();
-    btDiscreteDynamicsWorld::removeCollisionObject(o);
+    if (btRigidBody* body = btRigidBody::upcast(o))
+      RemoveMoving(body, -1);
+    else
+      RemoveObject(o);
   }
   void addRigidBody(btRigidBody* body) override {
     KindsChanged();
@@ -190,12 +208,15 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     KindsChanged();
     btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
   }
-  void removeRigidBody(btRigidBody* body) override {
-    KindsChanged();
-    btDiscreteDynamicsWorld::removeRigidBody(body);
-  }
+  void removeRigidBody(btRigidBody* body) override { RemoveMoving(body, -1); }
 
  private:
+  void RemoveObject(btCollisionObject* o) {
+    const int index = o->getWorldArrayIndex();
+    btCollisionWorld::removeCollisionObject(o);
+    islands_->Left(index, m_collisionObjects);
+  }
+
   MovingIslands* islands_ = nullptr;
 };
 
