@@ -9,10 +9,14 @@
 #include "Engine/Physics/Rigidbody.h"
 #include "Scenes/GameLayers.h"
 #include "Engine/World/StandardServices.h"
+#include "Support/HeapBytes.h"
+
+#include <LinearMath/btAlignedAllocator.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -691,4 +695,22 @@ TEST(PhysicsLifetimeTest, SceneGoesFirstWhileHandlesToCollidersAndBodiesRemain) 
   collider.Reset();
   body.Reset();
   destroyedEarlier.Reset();
+}
+
+// Bullet's blocks (a tree node is 56 bytes) cost what the C heap charges for
+// them, not the padding Bullet's own aligner adds; wider alignments still hold.
+TEST(BulletHeapTest, BlocksComeUnpaddedAndAligned) {
+  constexpr int kBlocks = 1000;
+  std::vector<void*> blocks;
+  blocks.reserve(kBlocks + 1);
+  const std::size_t before = Testing::HeapBytesInUse();
+  for (int i = 0; i < kBlocks; ++i) blocks.push_back(btAlignedAlloc(56, 16));
+  const double perBlock = double(Testing::HeapBytesInUse() - before) / kBlocks;
+  // 64 in the heap (56 asked under ASan); padded by Bullet, 96 (79 asked).
+  EXPECT_LT(perBlock, 72.0);
+  for (void* b : blocks) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % 16, 0u);
+  void* wide = btAlignedAlloc(100, 64);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide) % 64, 0u);
+  blocks.push_back(wide);
+  for (void* b : blocks) btAlignedFree(b);
 }

@@ -8,6 +8,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Physics/AxisRays.h"
+#include "Engine/Physics/BulletHeap.h"
 #include "Engine/Physics/Collider.h"
 #include "Engine/Physics/PhysicsRecords.h"
 #include "Engine/Physics/RayTests.h"
@@ -394,6 +395,7 @@ Ref<Rigidbody> RaycastHit::rigidbody() const {
 // ---------------------------------------------------------------- world
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
+  detail::UseHeapForBullet();  // already done at load; links it into every program
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   leftWaking_ = std::make_unique<btCollisionObject>();
