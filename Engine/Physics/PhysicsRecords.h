@@ -25,28 +25,39 @@ enum DirtyFlags : unsigned {
   kDirtyPose = 1u << 3,       // the object (or an ancestor) moved
 };
 
+// There is one record of each kind per collider and body, so their fields are
+// ordered to leave no padding: the derived records' small fields fill the tail
+// of Record, and each record stays within one step of the heap's 16-byte sizes
+// (ColliderRecord 88 bytes, BodyRecord 104).
 struct Record {
   Component* owner = nullptr;
   unsigned dirty = 0;
   int dirtySlot = -1;  // index in the world's dirty list
-  std::size_t index = 0;  // index in the world's record list
+  std::uint32_t index = 0;  // index in the world's record list
   bool warnedOutside = false;  // told once that it left the world's bounds
 };
 
 struct BodyRecord;
 
 struct ColliderRecord : Record {
+  bool inWorld = false;                      // `object` stands in Bullet
+  bool warnedExtra = false;
+  vec3 shapeScale{0.0f};                     // world scale the shape was built for
   Collider* collider = nullptr;
   std::uint64_t id = 0;  // unique for the world's life (contact pairs key on it)
   std::shared_ptr<btCollisionShape> shape;  // shared with colliders of the same shape
-  vec3 shapeScale{0.0f};                     // world scale the shape was built for
   std::unique_ptr<btCollisionObject> object;  // its own static object, when not a body's shape
-  bool inWorld = false;                      // `object` stands in Bullet
   BodyRecord* body = nullptr;                // the body this is the shape of
-  bool warnedExtra = false;
 };
 
 struct BodyRecord : Record {
+  bool inWorld = false;
+  bool loosened = false;  // listed among the bodies loosened since the last flush
+  int movingIndex = -1;   // index in the world's list of dynamic bodies
+  vec3 centerOffset{0.0f};  // shape centre relative to the object's origin, object-rotated frame
+  vec3 lastPosition{0.0f};
+  quat lastRotation{1, 0, 0, 0};
+  vec3 stepStartVelocity{0.0f};
   Rigidbody* rigidbody = nullptr;
   // What stands for it in Bullet: a btRigidBody while it is simulated; while
   // kinematic (it stands where code puts it, and Bullet files it static) a plain
@@ -54,13 +65,6 @@ struct BodyRecord : Record {
   std::unique_ptr<btCollisionObject> object;
   btRigidBody* body() const { return btRigidBody::upcast(object.get()); }
   ColliderRecord* shapeOwner = nullptr;
-  bool inWorld = false;
-  int movingIndex = -1;   // index in the world's list of dynamic bodies
-  bool loosened = false;  // listed among the bodies loosened since the last flush
-  vec3 centerOffset{0.0f};  // shape centre relative to the object's origin, object-rotated frame
-  vec3 lastPosition{0.0f};
-  quat lastRotation{1, 0, 0, 0};
-  vec3 stepStartVelocity{0.0f};
 };
 
 inline btVector3 ToBt(vec3 v) { return btVector3(v.x, v.y, v.z); }
