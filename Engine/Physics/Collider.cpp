@@ -10,13 +10,15 @@
 namespace Engine {
 
 Collider::~Collider() {
-  if (world_ != nullptr) world_->DetachCollider(*this);
+  if (PhysicsWorld* w = world()) w->DetachCollider(*this);
 }
+
+PhysicsWorld* Collider::world() const { return rec_ != nullptr ? &scene().physics() : nullptr; }
 
 void Collider::SetTrigger(bool trigger) {
   if (trigger == isTrigger_) return;
   isTrigger_ = trigger;
-  if (world_ != nullptr) world_->ColliderChanged(*this, detail::kDirtyFilter);
+  if (PhysicsWorld* w = world()) w->ColliderChanged(*this, detail::kDirtyFilter);
 }
 
 Ref<Rigidbody> Collider::attachedRigidbody() const {
@@ -29,21 +31,21 @@ void Collider::Awake() { ListenToTransform(); }
 void Collider::OnEnable() { scene().physics().AttachCollider(*this); }
 
 void Collider::OnDisable() {
-  if (world_ != nullptr) world_->DetachCollider(*this);
+  if (PhysicsWorld* w = world()) w->DetachCollider(*this);
 }
 
 void Collider::OnTransformChanged() {
   // The world's own pose write-back of a moving body is already known to Bullet.
-  if (world_ != nullptr && !world_->IsWritingBack(gameObject()))
-    world_->ColliderChanged(*this, detail::kDirtyPose);
+  PhysicsWorld* w = world();
+  if (w != nullptr && !w->IsWritingBack(gameObject())) w->ColliderChanged(*this, detail::kDirtyPose);
 }
 
 void Collider::OnLayerChanged() {
-  if (world_ != nullptr) world_->ColliderChanged(*this, detail::kDirtyFilter);
+  if (PhysicsWorld* w = world()) w->ColliderChanged(*this, detail::kDirtyFilter);
 }
 
 void Collider::ShapeChanged() {
-  if (world_ != nullptr) world_->ColliderChanged(*this, detail::kDirtyShape);
+  if (PhysicsWorld* w = world()) w->ColliderChanged(*this, detail::kDirtyShape);
 }
 
 }  // namespace Engine

@@ -50,8 +50,10 @@ class Collider : public Component {
 
  private:
   friend class PhysicsWorld;
+  // The scene's world while attached (the world clears the record if it goes
+  // first); not kept apart, to keep a box collider within a smaller heap step.
+  PhysicsWorld* world() const;
   bool isTrigger_ = false;
-  PhysicsWorld* world_ = nullptr;  // set while attached; cleared if the world goes first
   detail::ColliderRecord* rec_ = nullptr;
 };
 

@@ -423,7 +423,6 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
 PhysicsWorld::~PhysicsWorld() {
   // Components may outlive the world (Refs keep their objects): cut them loose.
   for (auto& c : colliders_) {
-    c->collider->world_ = nullptr;
     c->collider->rec_ = nullptr;
   }
   for (auto& b : bodies_) {
@@ -483,7 +482,6 @@ void PhysicsWorld::AttachCollider(Collider& c) {
   rec->id = nextId_++;
   rec->index = colliders_.size();
   c.rec_ = rec.get();
-  c.world_ = this;
   c.physicsCollider_ = true;
   colliders_.push_back(std::move(rec));
   MarkDirty(*c.rec_, detail::kDirtyStructure);
@@ -505,7 +503,6 @@ void PhysicsWorld::DetachCollider(Collider& c) {
     MarkDirty(*b, detail::kDirtyStructure);
   }
   c.rec_ = nullptr;
-  c.world_ = nullptr;
   EraseRecord(colliders_, r);
   ++queryVersion_;
 }
