@@ -7,6 +7,7 @@
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
+#include "Engine/Core/VectorSlack.h"
 #include "Engine/Physics/AxisRays.h"
 #include "Engine/Physics/BulletHeap.h"
 #include "Engine/Physics/Collider.h"
@@ -680,6 +681,7 @@ void PhysicsWorld::Flush() {
   for (std::size_t i = 0; i < dirty_.size(); ++i)
     if (Record* r = dirty_[i]) Reconcile(r->owner->gameObject());
   dirty_.clear();
+  ReleaseSlack(dirty_);  // a large placement's list is not kept for ever
   CommitStanding();
   flushing_ = false;
   DropLeftProxies();
