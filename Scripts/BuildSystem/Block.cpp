@@ -64,11 +64,24 @@ void Block::FindNeighbors() {
   if (!neighboringBlocks.empty() && neighborsChecked) return;
   auto& physics = scene().physics();
   const vec3 origin = transform().position();
-  for (const vec3& dir : directions) {
-    Engine::Collider* hit = physics.AxisRaycastCollider(origin, dir, 1.0f);
-    if (hit == nullptr) continue;
-    if (auto other = hit->gameObject().GetComponent<Block>()) AddNeighbor(other);
-  }
+  // All six rays first, then the hits' objects, their components and their
+  // blocks: linking changes no ray's answer, and each step's reads of the six
+  // (mostly cache misses in a large world) then overlap instead of waiting one
+  // on another.
+  std::array<Engine::Collider*, 6> hits;
+  for (std::size_t i = 0; i < hits.size(); ++i) hits[i] = physics.AxisRaycastCollider(origin, directions[i], 1.0f);
+  std::array<const Engine::GameObject*, 6> objects;
+  for (std::size_t i = 0; i < hits.size(); ++i) objects[i] = hits[i] ? &hits[i]->gameObject() : nullptr;
+  for (const Engine::GameObject* o : objects)
+    if (o) __builtin_prefetch(o->components().data());
+  for (const Engine::GameObject* o : objects)
+    if (o)
+      for (const auto& c : o->components()) __builtin_prefetch(c.get());
+  std::array<BlockRef, 6> blocks;
+  for (std::size_t i = 0; i < hits.size(); ++i)
+    if (objects[i]) blocks[i] = objects[i]->GetComponent<Block>();
+  for (const BlockRef& other : blocks)
+    if (other) AddNeighbor(other);
   neighborsChecked = true;
 }
 
