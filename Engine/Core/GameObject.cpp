@@ -60,7 +60,10 @@ void GameObject::RefreshActive(bool parentActive) {
   const bool now = parentActive && activeSelf_ && !destroyed_;
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
-  if (!now) ++activationEpoch_;
+  if (!now) {
+    ++activationEpoch_;
+    scene_->routines().ObjectDeactivated();
+  }
   scene_->ObjectActiveChanged(*this);
   for (Transform* child : transform_.children()) child->gameObject().RefreshActive(now);
 }

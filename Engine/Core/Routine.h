@@ -50,6 +50,9 @@ struct RoutineState {
   bool running = false;                         // inside a resume right now
   bool finished = false;
   bool stopped = false;
+  // The scheduler's count of objects leaving the hierarchy when the owner's
+  // object was last found still active (see RoutineScheduler::OwnerGone).
+  unsigned seenDeactivations = 0;
 };
 
 class Routine;

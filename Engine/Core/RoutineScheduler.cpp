@@ -20,6 +20,7 @@ std::shared_ptr<RoutineState> RoutineScheduler::Start(Component& owner, Routine 
   s->owner = owner.Self();
   s->ownerObject = &owner.gameObject();
   s->ownerEpoch = s->ownerObject->activationEpoch();
+  s->seenDeactivations = deactivations_;
   h.promise().scheduler = this;
   h.promise().state = s;
   routines_.push_back(s);
@@ -62,9 +63,16 @@ void RoutineScheduler::ReleaseParent(RoutineState& s) {
   }
 }
 
-bool RoutineScheduler::OwnerGone(const RoutineState& s) const {
+bool RoutineScheduler::OwnerGone(RoutineState& s) const {
   // The handle tests false once the owner is destroyed, freed or not.
-  return !s.owner || s.ownerObject->activationEpoch() != s.ownerEpoch;
+  if (!s.owner) return true;
+  // While no object has left the hierarchy since the owner's object was last
+  // found active, it still is: the scans of a frame over many waiting routines
+  // need not read each one's object.
+  if (s.seenDeactivations == deactivations_) return false;
+  if (s.ownerObject->activationEpoch() != s.ownerEpoch) return true;
+  s.seenDeactivations = deactivations_;
+  return false;
 }
 
 bool RoutineScheduler::Due(const RoutineState& s) const {

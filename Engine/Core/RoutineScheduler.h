@@ -30,6 +30,8 @@ class RoutineScheduler {
   void StopAllOf(const Component& owner);
 
   std::size_t Count() const { return routines_.size(); }
+  // An object of the scene left the hierarchy (its activation epoch moved on).
+  void ObjectDeactivated() { ++deactivations_; }
 
   // Called by the awaiters.
   void Suspend(RoutineState& s, WaitKind kind, double amount, std::function<bool()> condition);
@@ -37,7 +39,7 @@ class RoutineScheduler {
   void Run(const std::shared_ptr<RoutineState>& s);
 
  private:
-  bool OwnerGone(const RoutineState& s) const;
+  bool OwnerGone(RoutineState& s) const;
   bool Due(const RoutineState& s) const;
   void ResumeWhere(bool endOfFrame);
   void ReleaseParent(RoutineState& s);
@@ -45,6 +47,7 @@ class RoutineScheduler {
   const Time& time_;
   std::vector<std::shared_ptr<RoutineState>> routines_;
   unsigned phaseSerial_ = 0;
+  unsigned deactivations_ = 0;
 };
 
 }  // namespace Engine

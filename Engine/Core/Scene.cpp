@@ -417,6 +417,7 @@ void Scene::DestroyNow(GameObject& o, bool root) {
   if (o.activeInHierarchy_) {
     o.activeInHierarchy_ = false;
     ++o.activationEpoch_;
+    routines_.ObjectDeactivated();
   }
   // A live parent stops listing it; the destroyed subtree keeps its own links.
   if (Transform* p = o.transform_.parent(); root && p != nullptr) {
