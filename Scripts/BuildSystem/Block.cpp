@@ -89,6 +89,10 @@ void Block::FindNeighbors() {
 
 void Block::AddNeighbor(const BlockRef& block) {
   if (!block) return;
+  // Already linked (as most are when the search after a placement finds them):
+  // both records joined the graph then, so nothing would change. Asked before
+  // the other's record is read, which in a large world is a cache miss.
+  if (neighboringBlocks.Contains(block->record_.get())) return;
   BlockRecord& self = Record();
   if (!self.neighbors.Add(&block->Record())) return;
   UpdateAllBlocksInStructure();
