@@ -41,6 +41,14 @@ void SortByCode(std::vector<Item>& items) {
   }
 }
 
+// How much larger than the median leaf a leaf must be to stand apart.
+constexpr btScalar kLarge = 8;
+
+btScalar Size(const btDbvtNode* leaf) {
+  const btVector3 e = leaf->volume.Lengths();
+  return std::max({e.x(), e.y(), e.z()});
+}
+
 struct Builder {
   std::vector<btDbvtNode*> spare;  // the old tree's inner nodes
 
@@ -51,20 +59,57 @@ struct Builder {
     return n;
   }
 
-  // Leaves in curve order, halved at each level: a balanced tree whose
-  // subtrees each cover a run of the curve, which stays close together.
-  btDbvtNode* Build(const Item* items, int n, btDbvtNode* parent) {
-    if (n == 1) {
-      items[0].node->parent = parent;
-      return items[0].node;
-    }
-    const int half = n / 2;
+  btDbvtNode* Join(btDbvtNode* a, btDbvtNode* b) {
     btDbvtNode* node = Inner();
-    node->parent = parent;
-    node->childs[0] = Build(items, half, node);
-    node->childs[1] = Build(items + half, n - half, node);
-    Merge(node->childs[0]->volume, node->childs[1]->volume, node->volume);
+    node->parent = nullptr;
+    node->childs[0] = a;
+    node->childs[1] = b;
+    a->parent = b->parent = node;
+    Merge(a->volume, b->volume, node->volume);
     return node;
+  }
+
+  // A tree over `leaves` along a Z-order curve through their centres (null for none).
+  btDbvtNode* Curve(const std::vector<btDbvtNode*>& leaves) {
+    if (leaves.empty()) return nullptr;
+    // One scale for all three axes, so that the curve's cells are cubes.
+    btVector3 lo = leaves[0]->volume.Center(), hi = lo;
+    for (const btDbvtNode* leaf : leaves) {
+      lo.setMin(leaf->volume.Center());
+      hi.setMax(leaf->volume.Center());
+    }
+    const btScalar extent = std::max({hi.x() - lo.x(), hi.y() - lo.y(), hi.z() - lo.z()});
+    const double scale = extent > 0 ? 65535.0 / double(extent) : 0.0;
+    std::vector<Item> items;
+    items.reserve(leaves.size());
+    for (btDbvtNode* leaf : leaves) {
+      const btVector3 c = leaf->volume.Center() - lo;
+      const auto q = [scale](btScalar v) { return std::uint64_t(std::clamp(double(v) * scale, 0.0, 65535.0)); };
+      items.push_back({Spread(q(c.x())) | (Spread(q(c.y())) << 1) | (Spread(q(c.z())) << 2), leaf});
+    }
+    SortByCode(items);
+    btDbvtNode* root = Build(items.data(), int(items.size()));
+    root->parent = nullptr;
+    return root;
+  }
+
+  // Leaves in curve order, split where the curve leaves the largest cell of
+  // its grid the run spans (the two halves of that cell, which do not
+  // overlap), or in the middle when that would leave one side with under an
+  // eighth of them (or all codes are equal).
+  btDbvtNode* Build(const Item* items, int n) {
+    if (n == 1) return items[0].node;
+    int split = n / 2;
+    const std::uint64_t differ = items[0].code ^ items[n - 1].code;
+    if (differ != 0) {
+      const int bit = 63 - __builtin_clzll(differ);
+      const std::uint64_t first = items[0].code >> bit;
+      const Item* at =
+          std::partition_point(items, items + n, [&](const Item& it) { return (it.code >> bit) == first; });
+      const int cut = int(at - items);
+      if (cut >= n / 8 && n - cut >= n / 8 && cut > 0 && cut < n) split = cut;
+    }
+    return Join(Build(items, split), Build(items + split, n - split));
   }
 };
 
@@ -100,26 +145,24 @@ void RebuildWith(btDbvt& tree, const std::vector<btDbvtNode*>& joining) {
   }
   leaves.insert(leaves.end(), joining.begin(), joining.end());
   tree.m_leaves = int(leaves.size());
-  tree.m_root = nullptr;
-  if (!leaves.empty()) {
-    // One scale for all three axes, so that the curve's cells are cubes.
-    btVector3 lo = leaves[0]->volume.Center(), hi = lo;
-    for (const btDbvtNode* leaf : leaves) {
-      lo.setMin(leaf->volume.Center());
-      hi.setMax(leaf->volume.Center());
-    }
-    const btScalar extent = std::max({hi.x() - lo.x(), hi.y() - lo.y(), hi.z() - lo.z()});
-    const double scale = extent > 0 ? 65535.0 / double(extent) : 0.0;
-    std::vector<Item> items;
-    items.reserve(leaves.size());
-    for (btDbvtNode* leaf : leaves) {
-      const btVector3 c = leaf->volume.Center() - lo;
-      const auto q = [scale](btScalar v) { return std::uint64_t(std::clamp(double(v) * scale, 0.0, 65535.0)); };
-      items.push_back({Spread(q(c.x())) | (Spread(q(c.y())) << 1) | (Spread(q(c.z())) << 2), leaf});
-    }
-    SortByCode(items);
-    tree.m_root = b.Build(items.data(), int(items.size()), nullptr);
+  // Leaves far larger than most (a ground under the blocks) would widen every
+  // run of the curve they fall in: they get a subtree of their own beside the rest.
+  std::vector<btDbvtNode*> large;
+  if (leaves.size() > 2) {
+    std::vector<btScalar> sizes;
+    sizes.reserve(leaves.size());
+    for (const btDbvtNode* leaf : leaves) sizes.push_back(Size(leaf));
+    const auto mid = sizes.begin() + std::ptrdiff_t(sizes.size() / 2);
+    std::nth_element(sizes.begin(), mid, sizes.end());
+    const btScalar limit = *mid * kLarge;
+    const auto small = std::stable_partition(leaves.begin(), leaves.end(),
+                                             [limit](const btDbvtNode* leaf) { return Size(leaf) <= limit; });
+    large.assign(small, leaves.end());
+    leaves.erase(small, leaves.end());
   }
+  btDbvtNode* rest = b.Curve(leaves);
+  btDbvtNode* big = b.Curve(large);
+  tree.m_root = rest != nullptr && big != nullptr ? b.Join(rest, big) : (rest != nullptr ? rest : big);
   for (btDbvtNode* n : b.spare) btAlignedFree(n);
 }
 
