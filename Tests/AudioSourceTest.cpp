@@ -113,6 +113,24 @@ TEST_F(AudioSceneTest, AOneShotStopsPlayingWhenItsClipEnds) {
   EXPECT_EQ(source->playbackTime(), 0.0f);
 }
 
+// Once its clip has ended a source has nothing to update; played again it
+// follows its object again.
+TEST_F(AudioSceneTest, ASourcePlayedAgainAfterItsClipEndedFollowsItsObject) {
+  auto source = Source({0, 0, 0});
+  source->loop = false;
+  source->clip = AudioClip::FromSamples("blip", 48000, 1, std::vector<float>(1000, 0.5f));
+  source->Play();
+  device.Render(1001);
+  scene.Step(3);
+  EXPECT_FALSE(source->isPlaying());
+  source->clip = hum;
+  source->loop = true;
+  source->Play();
+  EXPECT_GT(HeardAfterAFrame(), 0.05f);
+  source->transform().SetPosition({0, 0, 200});  // beyond its maxDistance
+  EXPECT_LT(HeardAfterAFrame(), 1e-4f);
+}
+
 TEST_F(AudioSceneTest, IgnoringThePauseSetJustAfterPlayKeepsTheSoundGoing) {
   scene.audio().SetPaused(true);
   auto paused = Source({0, 0, 0});

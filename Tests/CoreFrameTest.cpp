@@ -231,26 +231,44 @@ TEST_F(CoreTest, LookAtTurnsForwardToThePointWithWorldUpAndDetachingKeepsTheWorl
 }
 
 TEST_F(CoreTest, PausedUpdatesStopUntilResumedAndThenRunAfterTheOthers) {
+  // Update and LateUpdate pause and resume apart.
   struct Pauser : Recorder {
+    bool late = false;
     int updates = 0;
+    int lateUpdates = 0;
     void Update() override {
       Recorder::Update();
-      if (++updates == 2) PauseUpdates();
+      if (++updates == 2 && !late) PauseUpdates();
     }
-    void Resume() { ResumeUpdates(); }
+    void LateUpdate() override {
+      Recorder::LateUpdate();
+      if (++lateUpdates == 2 && late) PauseLateUpdates();
+    }
+    void Resume() { late ? ResumeLateUpdates() : ResumeUpdates(); }
   };
-  auto p = scene.CreateGameObject("p")->AddComponent<Pauser>();
-  p->id = "p";
-  scene.CreateGameObject("q")->AddComponent<Recorder>()->id = "q";
-  scene.Step(4);
-  EXPECT_EQ(p->updates, 2);
-  trace.clear();
-  p->Resume();
-  p->Resume();  // once is enough: it is listed once
-  scene.Step(1);
-  EXPECT_EQ(p->updates, 3);
-  const std::vector<std::string> order(trace.begin(), trace.begin() + 2);
-  EXPECT_EQ(order, (std::vector<std::string>{"q.Update", "p.Update"}));
+  for (bool late : {false, true}) {
+    const std::string hook = late ? ".LateUpdate" : ".Update";
+    auto p = scene.CreateGameObject("p")->AddComponent<Pauser>();
+    p->id = "p";
+    p->late = late;
+    auto q = scene.CreateGameObject("q")->AddComponent<Recorder>();
+    q->id = "q";
+    scene.Step(4);
+    EXPECT_EQ(late ? p->lateUpdates : p->updates, 2) << hook;
+    EXPECT_EQ(late ? p->updates : p->lateUpdates, 4) << hook;
+    trace.clear();
+    p->Resume();
+    p->Resume();  // once is enough: it is listed once
+    scene.Step(1);
+    EXPECT_EQ(late ? p->lateUpdates : p->updates, 3) << hook;
+    std::vector<std::string> order;
+    for (const std::string& t : trace)
+      if (t.ends_with(hook)) order.push_back(t);
+    EXPECT_EQ(order, (std::vector<std::string>{"q" + hook, "p" + hook})) << hook;
+    scene.Destroy(p->gameObject());
+    scene.Destroy(q->gameObject());
+    scene.Step(1);
+  }
 }
 
 // Once a class is known to have no Update or LateUpdate its components are no

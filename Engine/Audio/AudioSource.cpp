@@ -28,6 +28,7 @@ void AudioSource::Play() {
   }
   mixer().Stop(voice_);
   voice_ = mixer().Play(clip, Params());
+  if (voice_) ResumeLateUpdates();
 }
 
 void AudioSource::Stop() {
@@ -59,7 +60,12 @@ void AudioSource::OnEnable() {
 void AudioSource::OnDisable() { Stop(); }
 
 void AudioSource::LateUpdate() {
-  if (voice_ && !mixer().SetParams(voice_, Params())) voice_ = {};  // the clip has ended
+  // A voice that has ended (its clip is over, or the mixer gave its place to a
+  // louder one) is let go without working out the settings, and with no voice
+  // there is nothing to push until Play gives one.
+  if (voice_ && mixer().IsPlaying(voice_) && mixer().SetParams(voice_, Params())) return;
+  voice_ = {};
+  PauseLateUpdates();
 }
 
 }  // namespace Engine

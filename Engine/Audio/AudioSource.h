@@ -37,7 +37,8 @@ class AudioSource : public Component {
  protected:
   void OnEnable() override;
   void OnDisable() override;
-  // Pushes the settings and the world position to the voice.
+  // Pushes the settings and the world position to the voice; without one the
+  // calls pause until Play.
   void LateUpdate() override;
 
  private:

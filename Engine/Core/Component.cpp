@@ -20,6 +20,10 @@ bool Component::isActiveAndEnabled() const {
   return enabled_ && !destroyed_ && gameObject_->IsAlive() && gameObject_->activeInHierarchy();
 }
 
+void Component::ResumeLateUpdates() {
+  if (!destroyed_) scene().ResumeLateUpdates(*this);
+}
+
 void Component::ResumeUpdates() {
   if (!destroyed_) scene().ResumeUpdates(*this);
 }

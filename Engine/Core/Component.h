@@ -68,6 +68,9 @@ class Component : public Referable {
   // is updated after those that never paused.
   void PauseUpdates() { hasNoUpdate_ = true; }
   void ResumeUpdates();
+  // The same for LateUpdate.
+  void PauseLateUpdates() { hasNoLateUpdate_ = true; }
+  void ResumeLateUpdates();
 
  private:
   // One bit each and placed ahead of the pointer, so the flags share the word
@@ -83,6 +86,7 @@ class Component : public Referable {
   bool hasNoUpdate_ : 1 = false;
   bool inUpdateList_ : 1 = true;  // in the scene's list of components to update
   bool hasNoLateUpdate_ : 1 = false;
+  bool inLateUpdateList_ : 1 = true;  // in the scene's list of components to late-update
   bool emptyUpdate_ : 1 = false;      // the default Update ran (its class has none)
   bool emptyLateUpdate_ : 1 = false;  // likewise LateUpdate
   // Set by the physics world on the colliders and bodies it holds, which it

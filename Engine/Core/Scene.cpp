@@ -169,6 +169,13 @@ void Scene::ResumeUpdates(Component& c) {
   updaters_.push_back(&c);
 }
 
+void Scene::ResumeLateUpdates(Component& c) {
+  c.hasNoLateUpdate_ = false;
+  if (c.inLateUpdateList_ || c.destroyed_) return;
+  c.inLateUpdateList_ = true;
+  lateUpdaters_.push_back(&c);
+}
+
 void Scene::LoadScene(std::function<void(Scene&)> build) { pendingLoad_ = std::move(build); }
 
 // ---------------------------------------------------------------- lifecycle
@@ -183,10 +190,12 @@ void Scene::Register(Component& c, DeclaredHooks hooks) {
   } else {
     updaters_.push_back(&c);
   }
-  if (!hooks.lateUpdate || HookIsEmpty(c, true))
+  if (!hooks.lateUpdate || HookIsEmpty(c, true)) {
     c.hasNoLateUpdate_ = true;
-  else
+    c.inLateUpdateList_ = false;
+  } else {
     lateUpdaters_.push_back(&c);
+  }
   if (IsBuilding())
     deferredWake_.push_back(&c);
   else
@@ -353,7 +362,10 @@ void Scene::RunUpdates(bool late) {
   }
   if (emptyHooks) {
     auto empty = [late](Component* c) {
-      if (late) return c->hasNoLateUpdate_;
+      if (late) {
+        if (c->hasNoLateUpdate_) c->inLateUpdateList_ = false;
+        return c->hasNoLateUpdate_;
+      }
       if (c->hasNoUpdate_) c->inUpdateList_ = false;
       return c->hasNoUpdate_;
     };

@@ -118,6 +118,7 @@ class Scene {
   // `focusHook`: its class has an OnApplicationFocus of its own.
   void Register(Component& c, DeclaredHooks hooks);
   void ResumeUpdates(Component& c);
+  void ResumeLateUpdates(Component& c);
   void ComponentEnabledChanged(Component& c);
   void ObjectActiveChanged(GameObject& o);
   void TagChanged(GameObject& o, const std::string& oldTag);
