@@ -417,6 +417,16 @@ TEST_F(PhysicsTest, BodiesLeavingTogetherWakeWhatRestedOnThemAndSpareWhatCameIns
   ASSERT_EQ(log->hits.size(), 2u);
   EXPECT_TRUE(log->hits[1].collider == standIn->GetComponent<BoxCollider>());
   EXPECT_EQ(physics().BodyCount(), 4u);  // floor, plank, top, stand-in
+
+  // One that comes (paired with the top box by the ray's flush) and goes
+  // before any step ever looked at its pairs.
+  auto passing = Body(Box(vec3(0, 3, 4), vec3(1), "passing"), false);
+  EXPECT_TRUE(physics().Raycast(vec3(0, 3, 0), Math::kForward, nullptr, 10.0f));
+  passing->gameObject().SetActive(false);
+  EXPECT_FALSE(physics().Raycast(vec3(0, 3, 0), Math::kForward, nullptr, 10.0f));
+  Seconds(0.5f);
+  EXPECT_NEAR(top->transform().position().y, 2.0f, 0.03f);
+  EXPECT_EQ(physics().BodyCount(), 4u);
 }
 
 // A standing body set moving keeps its contacts: a box resting on it falls with
