@@ -1066,11 +1066,8 @@ void PhysicsWorld::CommitStanding() {
       if (!IsTrigger(s.object)) WakePartners(s.object);
     }
   }
-  // A large batch's list goes back to the heap.
-  if (staged_.capacity() > kBulkBatch)
-    std::vector<StagedStanding>().swap(staged_);
-  else
-    staged_.clear();
+  staged_.clear();
+  ReleaseSlack(staged_, kBulkBatch);  // a large batch's list goes back to the heap
 }
 
 namespace {
