@@ -92,25 +92,32 @@ void AxisRayIndex::Clear() {
   builtAt = Stamp{};
 }
 
+AxisRayIndex::Entry AxisRayIndex::EntryOf(const btCollisionObject* o) {
+  const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+  const btDbvtVolume& v = proxy->leaf->volume;
+  Entry entry{{v.Mins(), v.Maxs()}, btTransform::getIdentity(), btVector3(0, 0, 0), o, nullptr, 0, false, false};
+  if (o->isStaticOrKinematicObject() && IsBox(o)) {
+    entry.pose = o->getWorldTransform();
+    entry.half = BoxHalf(o);
+    entry.collider = ColliderOf(o);
+    entry.group = proxy->m_collisionFilterGroup;
+    entry.standingBox = true;
+    entry.trigger = IsTrigger(o);
+  }
+  return entry;
+}
+
 void AxisRayIndex::Build(const btCollisionWorld& world) {
   Clear();
   const btCollisionObjectArray& objects = world.getCollisionObjectArray();
-  std::vector<std::pair<std::uint64_t, Entry>> filing;
+  // Cells and objects first; the entries are made once, in their final place.
+  Filing filing;
   filing.reserve(static_cast<std::size_t>(objects.size()) + 64);
   for (int n = 0; n < objects.size(); ++n) {
     const btCollisionObject* o = objects[n];
     const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
     if (proxy == nullptr || proxy->leaf == nullptr) continue;
     const btDbvtVolume& v = proxy->leaf->volume;
-    Entry entry{{v.Mins(), v.Maxs()}, btTransform::getIdentity(), btVector3(0, 0, 0), o, nullptr, 0, false, false};
-    if (o->isStaticOrKinematicObject() && IsBox(o)) {
-      entry.pose = o->getWorldTransform();
-      entry.half = BoxHalf(o);
-      entry.collider = ColliderOf(o);
-      entry.group = proxy->m_collisionFilterGroup;
-      entry.standingBox = true;
-      entry.trigger = IsTrigger(o);
-    }
     double lo[3], hi[3];
     bool finite = true;
     for (int i = 0; i < 3; ++i) {
@@ -119,7 +126,7 @@ void AxisRayIndex::Build(const btCollisionWorld& world) {
       finite = finite && std::isfinite(lo[i]) && std::isfinite(hi[i]);
     }
     if (!finite) {
-      large_.push_back(entry);
+      large_.push_back(EntryOf(o));
       continue;
     }
     long cell[3];
@@ -129,7 +136,7 @@ void AxisRayIndex::Build(const btCollisionWorld& world) {
       inOne = inOne && lo[i] >= double(cell[i]) - 0.5 - kSlack && hi[i] <= double(cell[i]) + 0.5 + kSlack;
     }
     if (inOne) {
-      filing.emplace_back(Key(cell[0], cell[1], cell[2]), entry);
+      filing.emplace_back(Key(cell[0], cell[1], cell[2]), o);
       continue;
     }
     // Every cell whose own span the bounds touch.
@@ -141,12 +148,12 @@ void AxisRayIndex::Build(const btCollisionWorld& world) {
       if (cells > kMaxCells) break;
     }
     if (cells > kMaxCells) {
-      large_.push_back(entry);
+      large_.push_back(EntryOf(o));
       continue;
     }
     for (long x = from[0]; x <= to[0]; ++x)
       for (long y = from[1]; y <= to[1]; ++y)
-        for (long z = from[2]; z <= to[2]; ++z) filing.emplace_back(Key(x, y, z), entry);
+        for (long z = from[2]; z <= to[2]; ++z) filing.emplace_back(Key(x, y, z), o);
   }
   if (!FileDense(filing)) FileHashed(filing);
 }
@@ -159,7 +166,7 @@ long CellOfKey(std::uint64_t key, int axis) {
 
 }  // namespace
 
-bool AxisRayIndex::FileDense(const std::vector<std::pair<std::uint64_t, Entry>>& filing) {
+bool AxisRayIndex::FileDense(const Filing& filing) {
   if (filing.empty()) return false;
   long lo[3], hi[3];
   for (int i = 0; i < 3; ++i) lo[i] = hi[i] = CellOfKey(filing.front().first, i);
@@ -185,11 +192,11 @@ bool AxisRayIndex::FileDense(const std::vector<std::pair<std::uint64_t, Entry>>&
   filed_.resize(filing.size());
   // Each cell's entries in filing order; `next` counts them in.
   std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
-  for (const auto& f : filing) filed_[next[cellOf(f.first)]++] = f.second;
+  for (const auto& f : filing) filed_[next[cellOf(f.first)]++] = EntryOf(f.second);
   return true;
 }
 
-void AxisRayIndex::FileHashed(const std::vector<std::pair<std::uint64_t, Entry>>& filing) {
+void AxisRayIndex::FileHashed(const Filing& filing) {
   std::size_t size = 16;
   while (size < 2 * filing.size()) size *= 2;
   slots_.assign(size, Slot{kEmpty, 0, 0});
@@ -204,7 +211,7 @@ void AxisRayIndex::FileHashed(const std::vector<std::pair<std::uint64_t, Entry>>
 
   for (const auto& f : filing) {
     Slot& s = *Find(f.first);
-    filed_[s.begin + s.count++] = f.second;
+    filed_[s.begin + s.count++] = EntryOf(f.second);
   }
 }
 

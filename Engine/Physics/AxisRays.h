@@ -110,8 +110,11 @@ class AxisRayIndex {
   Slot* Find(std::uint64_t key);
   const Slot* Find(std::uint64_t key) const;
   Slot& Insert(std::uint64_t key);
-  void FileHashed(const std::vector<std::pair<std::uint64_t, Entry>>& filing);
-  bool FileDense(const std::vector<std::pair<std::uint64_t, Entry>>& filing);
+  // Each cell an object is filed in, by key.
+  using Filing = std::vector<std::pair<std::uint64_t, const btCollisionObject*>>;
+  static Entry EntryOf(const btCollisionObject* o);
+  void FileHashed(const Filing& filing);
+  bool FileDense(const Filing& filing);
   // The dense table's cell number of a cell inside its box.
   std::size_t CellIndex(long x, long y, long z) const {
     return (static_cast<std::size_t>(y - low_[1]) * static_cast<std::size_t>(size_[2]) +
