@@ -4,6 +4,7 @@
 
 #include "Engine/Core/Ref.h"
 #include "Engine/Core/Routine.h"
+#include "Engine/Core/SmallPool.h"
 
 namespace Engine {
 
@@ -13,7 +14,7 @@ class Transform;
 struct Time;
 struct Collision;
 
-class Component : public Referable {
+class Component : public Referable, public Pooled {
  public:
   Component() = default;
   virtual ~Component() = default;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Engine/Core/Ref.h"
+#include "Engine/Core/SmallPool.h"
 #include "Engine/Core/Transform.h"
 
 #include <cstdint>
@@ -125,7 +126,8 @@ Ref<T> GameObject::RefTo(Component* c) const {
 
 template <class T>
 Ref<T> GameObject::AddComponent() {
-  Component& c = Attach(std::make_unique<T>(), HooksOf<T>());
+  // In slabs of its own class (see SmallPool.h).
+  Component& c = Attach(std::unique_ptr<Component>(NewPooled<T>()), HooksOf<T>());
   return RefTo<T>(&c);
 }
 

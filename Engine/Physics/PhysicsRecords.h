@@ -2,6 +2,7 @@
 // collider and rigid body, Bullet objects included, and glm/Bullet conversions.
 #pragma once
 
+#include "Engine/Core/SmallPool.h"
 #include "Engine/Math/Math.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -29,7 +30,7 @@ enum DirtyFlags : unsigned {
 // ordered to leave no padding: the derived records' small fields fill the tail
 // of Record, and each record stays within one step of the heap's 16-byte sizes
 // (ColliderRecord 88 bytes, BodyRecord 104).
-struct Record {
+struct Record : Pooled {
   Component* owner = nullptr;
   unsigned dirty = 0;
   int dirtySlot = -1;  // index in the world's dirty list

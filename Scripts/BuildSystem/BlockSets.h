@@ -18,6 +18,7 @@
 #pragma once
 
 #include "Engine/Core/Ref.h"
+#include "Engine/Core/SmallPool.h"
 
 #include <cstdint>
 #include <memory>
@@ -118,7 +119,7 @@ class NeighborSet {
   std::uint32_t size_ = 0;
 };
 
-struct BlockRecord {
+struct BlockRecord : Engine::Pooled {
   explicit BlockRecord(BlockRef b) : block(std::move(b)) {}
   BlockRecord(const BlockRecord&) = delete;
   BlockRecord& operator=(const BlockRecord&) = delete;

@@ -1,0 +1,154 @@
+#include "Engine/Core/SmallPool.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace Engine {
+
+// The slabs with a free slot; the last one is used first.
+struct PoolKind {
+  std::vector<struct PoolSlab*> open;
+};
+
+namespace {
+
+constexpr std::size_t kLargest = 512;          // bigger objects are few: heap blocks
+constexpr std::size_t kSlabBytes = 16 * 1024;  // well under the heap's mapping threshold
+constexpr std::size_t kHeaderBytes = 48;       // a Slab, rounded up to 16
+
+std::size_t SlotBytes(std::size_t bytes) { return bytes == 0 ? 8 : (bytes + 7) / 8 * 8; }
+
+}  // namespace
+
+// At the start of its own memory; slots follow.
+struct PoolSlab {
+  PoolKind* kind = nullptr;
+  void* free = nullptr;         // freed slots, linked through their first word
+  std::uint32_t slotBytes = 0;
+  std::uint32_t capacity = 0;
+  std::uint32_t live = 0;       // slots in use
+  std::uint32_t fresh = 0;      // slots handed out at least once; the rest are untouched
+  std::int32_t openIndex = -1;  // place in its kind's list of slabs with room, -1 when full
+  char* Slot(std::uint32_t i) { return reinterpret_cast<char*>(this) + kHeaderBytes + i * slotBytes; }
+};
+static_assert(sizeof(PoolSlab) <= kHeaderBytes);
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer sees each object as its own allocation (and checks the size
+// each delete is told).
+PoolKind* NewPoolKind() { return nullptr; }
+void* PoolAllocate(std::size_t bytes, PoolKind*) { return ::operator new(bytes); }
+void PoolFree(void* p, std::size_t bytes) noexcept { ::operator delete(p, bytes); }
+std::size_t PoolSlabBytes() { return 0; }
+#else
+namespace {
+
+struct Pools {
+  std::mutex lock;  // objects are made on the main thread, but nothing else needs to know
+  PoolKind bySize[kLargest / 8];
+  std::vector<PoolSlab*> byAddress;  // every slab, sorted by address
+  std::size_t slabBytes = 0;
+};
+
+Pools& ThePools() {
+  static Pools* pools = new Pools;  // outlives every static object
+  return *pools;
+}
+
+void Open(PoolKind& k, PoolSlab* s) {
+  s->openIndex = std::int32_t(k.open.size());
+  k.open.push_back(s);
+}
+
+void Close(PoolKind& k, PoolSlab* s) {
+  PoolSlab* last = k.open.back();
+  k.open[std::size_t(s->openIndex)] = last;
+  last->openIndex = s->openIndex;
+  k.open.pop_back();
+  s->openIndex = -1;
+}
+
+PoolSlab* NewSlab(Pools& p, PoolKind& kind, std::size_t slotBytes) {
+  void* memory = std::malloc(kSlabBytes);  // 16-aligned, as the slots after the header
+  if (memory == nullptr) throw std::bad_alloc();
+  PoolSlab* s = new (memory) PoolSlab;
+  s->kind = &kind;
+  s->slotBytes = std::uint32_t(slotBytes);
+  s->capacity = std::uint32_t((kSlabBytes - kHeaderBytes) / slotBytes);
+  p.byAddress.insert(std::upper_bound(p.byAddress.begin(), p.byAddress.end(), s), s);
+  p.slabBytes += kSlabBytes;
+  Open(kind, s);
+  return s;
+}
+
+PoolSlab* SlabOf(Pools& p, const void* slot) {
+  auto it = std::upper_bound(p.byAddress.begin(), p.byAddress.end(), slot,
+                             [](const void* a, const PoolSlab* s) { return a < static_cast<const void*>(s); });
+  if (it == p.byAddress.begin() ||
+      static_cast<const char*>(slot) >= reinterpret_cast<const char*>(*(it - 1)) + kSlabBytes) {
+    std::fprintf(stderr, "[core] an object freed to the pool did not come from it\n");
+    std::abort();
+  }
+  return *(it - 1);
+}
+
+}  // namespace
+
+PoolKind* NewPoolKind() { return new PoolKind; }  // one per class, for the program's life
+
+void* PoolAllocate(std::size_t bytes, PoolKind* kind) {
+  if (bytes > kLargest) return ::operator new(bytes);
+  const std::size_t slotBytes = SlotBytes(bytes);
+  Pools& p = ThePools();
+  std::lock_guard<std::mutex> guard(p.lock);
+  PoolKind& k = kind != nullptr ? *kind : p.bySize[slotBytes / 8 - 1];
+  PoolSlab* s = k.open.empty() ? NewSlab(p, k, slotBytes) : k.open.back();
+  void* slot;
+  if (s->free != nullptr) {
+    slot = s->free;
+    s->free = *static_cast<void**>(slot);
+  } else {
+    slot = s->Slot(s->fresh++);
+  }
+  ++s->live;
+  if (s->free == nullptr && s->fresh == s->capacity) Close(k, s);
+  return slot;
+}
+
+void PoolFree(void* slot, std::size_t bytes) noexcept {
+  if (slot == nullptr) return;
+  if (bytes > kLargest) {
+    ::operator delete(slot, bytes);
+    return;
+  }
+  Pools& p = ThePools();
+  std::lock_guard<std::mutex> guard(p.lock);
+  PoolSlab* s = SlabOf(p, slot);
+  PoolKind& k = *s->kind;
+  *static_cast<void**>(slot) = s->free;
+  s->free = slot;
+  --s->live;
+  if (s->openIndex < 0) Open(k, s);
+  // An empty slab goes back unless it is its kind's only room (a kind that
+  // makes and frees one object at a time would take and return it each time).
+  if (s->live == 0 && k.open.size() > 1) {
+    Close(k, s);
+    p.byAddress.erase(std::lower_bound(p.byAddress.begin(), p.byAddress.end(), s));
+    p.slabBytes -= kSlabBytes;
+    s->~PoolSlab();
+    std::free(s);
+  }
+}
+
+std::size_t PoolSlabBytes() {
+  Pools& p = ThePools();
+  std::lock_guard<std::mutex> guard(p.lock);
+  return p.slabBytes;
+}
+#endif
+
+}  // namespace Engine
