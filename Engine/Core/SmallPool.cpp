@@ -12,6 +12,7 @@ namespace Engine {
 // The slabs with a free slot; the last one is used first.
 struct PoolKind {
   std::vector<struct PoolSlab*> open;
+  std::size_t slotBytes = 0;  // set by the first object
 };
 
 namespace {
@@ -105,7 +106,8 @@ void* PoolAllocate(std::size_t bytes, PoolKind* kind) {
   const std::size_t slotBytes = SlotBytes(bytes);
   Pools& p = ThePools();
   std::lock_guard<std::mutex> guard(p.lock);
-  PoolKind& k = kind != nullptr ? *kind : p.bySize[slotBytes / 8 - 1];
+  if (kind != nullptr && kind->slotBytes == 0) kind->slotBytes = slotBytes;
+  PoolKind& k = kind != nullptr && kind->slotBytes == slotBytes ? *kind : p.bySize[slotBytes / 8 - 1];
   PoolSlab* s = k.open.empty() ? NewSlab(p, k, slotBytes) : k.open.back();
   void* slot;
   if (s->free != nullptr) {

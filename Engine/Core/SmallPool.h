@@ -22,7 +22,9 @@ PoolKind* PoolKindOf() {
   return kind;
 }
 
-// Of the given kind, or of the slabs shared by all objects of the size.
+// Of the given kind (whose objects all have one size: one of another size is
+// put with the objects of its size), or of the slabs shared by all objects of
+// the size.
 void* PoolAllocate(std::size_t bytes, PoolKind* kind = nullptr);
 // `bytes` must be the size PoolAllocate was asked for.
 void PoolFree(void* p, std::size_t bytes) noexcept;
@@ -44,6 +46,14 @@ struct Pooled {
   // Construction in place stays possible.
   static void* operator new(std::size_t, void* where) noexcept { return where; }
   static void operator delete(void*, void*) noexcept {}
+};
+
+// Like Pooled, but in slabs of T's own: for a class whose objects stay long
+// after those of other classes of their size are gone.
+template <class T>
+struct PooledApart : Pooled {
+  static void* operator new(std::size_t bytes) { return PoolAllocate(bytes, PoolKindOf<T>()); }
+  using Pooled::operator new;
 };
 
 // A new T in its class's own slabs (T derives from Pooled).

@@ -119,7 +119,9 @@ class NeighborSet {
   std::uint32_t size_ = 0;
 };
 
-struct BlockRecord : Engine::Pooled {
+// Apart from other objects of its size: a record stays while a recorded set
+// names its block, long after the block's other parts are gone.
+struct BlockRecord : Engine::PooledApart<BlockRecord> {
   explicit BlockRecord(BlockRef b) : block(std::move(b)) {}
   BlockRecord(const BlockRecord&) = delete;
   BlockRecord& operator=(const BlockRecord&) = delete;
