@@ -326,6 +326,30 @@ TEST_F(CoreTest, UpdatesDeclaredInABasePrivatelyOrOverloadedAreCalled) {
                                              "leaf.Update", "overloaded.Update", "private.LateUpdate"}));
 }
 
+// A final class is found by its exact type, a base through any class derived
+// from it; a destroyed one is skipped for the next of its kind.
+TEST_F(CoreTest, GetComponentFindsTheFirstLiveMatchOfFinalAndBaseClasses) {
+  struct Base : Component {};
+  struct Derived : Base {};
+  struct Sealed final : Component {
+    int n = 0;
+  };
+  auto o = scene.CreateGameObject("o");
+  o->AddComponent<Derived>();
+  auto first = o->AddComponent<Sealed>();
+  first->n = 1;
+  o->AddComponent<Sealed>()->n = 2;
+  EXPECT_TRUE(o->GetComponent<Base>());
+  EXPECT_FALSE(o->GetComponent<Recorder>());
+  EXPECT_EQ(o->GetComponent<Sealed>()->n, 1);
+  EXPECT_EQ(o->GetComponents<Sealed>().size(), 2u);
+  scene.Destroy(*first);
+  scene.Step(1);
+  ASSERT_TRUE(o->GetComponent<Sealed>());
+  EXPECT_EQ(o->GetComponent<Sealed>()->n, 2);
+  EXPECT_FALSE(scene.CreateGameObject("empty")->GetComponent<Sealed>());
+}
+
 TEST_F(CoreTest, FocusChangesReachEveryClassWithAFocusHookInCreationOrder) {
   struct Quiet : Component {};
   struct Hooked : Component {

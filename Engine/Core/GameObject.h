@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace Engine {
@@ -95,6 +96,15 @@ class GameObject : public Referable {
   }
   void RefreshActive(bool parentActive);
   static bool IsRemoved(const Component& c);
+  // The component as a T, or null: dynamic_cast's answer. A final class is
+  // matched by its exact type, without walking each component's class tree.
+  template <class T>
+  static T* As(Component* c) {
+    if constexpr (std::is_final_v<T>)
+      return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    else
+      return dynamic_cast<T*>(c);
+  }
   template <class T>
   Ref<T> RefTo(Component* c) const;
 
@@ -134,7 +144,7 @@ Ref<T> GameObject::AddComponent() {
 template <class T>
 Ref<T> GameObject::GetComponent() const {
   for (auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get()); t && !IsRemoved(*c)) return RefTo<T>(t);
+    if (auto* t = As<T>(c.get()); t && !IsRemoved(*c)) return RefTo<T>(t);
   return nullptr;
 }
 
@@ -142,7 +152,7 @@ template <class T>
 std::vector<Ref<T>> GameObject::GetComponents() const {
   std::vector<Ref<T>> out;
   for (auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get()); t && !IsRemoved(*c)) out.push_back(RefTo<T>(t));
+    if (auto* t = As<T>(c.get()); t && !IsRemoved(*c)) out.push_back(RefTo<T>(t));
   return out;
 }
 

@@ -21,7 +21,7 @@ struct BodyRecord;
 // mass left out.
 enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
 
-class Rigidbody : public Component {
+class Rigidbody final : public Component {
  public:
   ~Rigidbody() override;
 

@@ -16,7 +16,7 @@
 
 namespace Quarrystead::BuildSystem {
 
-class Block : public Engine::Component {
+class Block final : public Engine::Component {
  public:
   Block();
   ~Block() override;
