@@ -1,6 +1,7 @@
 // The tests' main: every test process gets a home of its own, a fresh folder
 // removed at the end, so that no test reads the player's settings, blueprints
-// or logs, and none writes into the player's folders.
+// or logs, none writes into the player's folders, and the temporary files of
+// tests running side by side never meet.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,12 @@ std::filesystem::path FreshHome() {
                                          std::pair{"XDG_STATE_HOME", ".local/state"}, std::pair{"XDG_CACHE_HOME", ".cache"},
                                          std::pair{"XDG_PICTURES_DIR", "Pictures"}})
     setenv(variable, (home / folder).c_str(), 1);
+  // Temporary files too: tests name theirs after themselves, and the same
+  // tests of two checkouts run at once must not share them.
+  std::error_code failed;
+  std::filesystem::create_directory(home / "tmp", failed);
+  if (failed) return {};
+  setenv("TMPDIR", (home / "tmp").c_str(), 1);
   return home;
 }
 
