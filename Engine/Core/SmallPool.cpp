@@ -8,6 +8,18 @@
 #include <vector>
 
 namespace Engine {
+namespace {
+
+// A heap block back, told its size where the compiler has sized deletes.
+void HeapDelete(void* p, [[maybe_unused]] std::size_t bytes) noexcept {
+#if defined(__cpp_sized_deallocation)
+  ::operator delete(p, bytes);
+#else
+  ::operator delete(p);
+#endif
+}
+
+}  // namespace
 
 // The slabs with a free slot; the last one is used first.
 struct PoolKind {
@@ -43,7 +55,7 @@ static_assert(sizeof(PoolSlab) <= kHeaderBytes);
 // each delete is told).
 PoolKind* NewPoolKind() { return nullptr; }
 void* PoolAllocate(std::size_t bytes, PoolKind*) { return ::operator new(bytes); }
-void PoolFree(void* p, std::size_t bytes) noexcept { ::operator delete(p, bytes); }
+void PoolFree(void* p, std::size_t bytes) noexcept { HeapDelete(p, bytes); }
 std::size_t PoolSlabBytes() { return 0; }
 #else
 namespace {
@@ -124,7 +136,7 @@ void* PoolAllocate(std::size_t bytes, PoolKind* kind) {
 void PoolFree(void* slot, std::size_t bytes) noexcept {
   if (slot == nullptr) return;
   if (bytes > kLargest) {
-    ::operator delete(slot, bytes);
+    HeapDelete(slot, bytes);
     return;
   }
   Pools& p = ThePools();

@@ -40,8 +40,8 @@ struct Pooled {
   static void operator delete(void* p, std::size_t bytes) noexcept { PoolFree(p, bytes); }
   // Over-aligned classes take the heap's aligned blocks.
   static void* operator new(std::size_t bytes, std::align_val_t a) { return ::operator new(bytes, a); }
-  static void operator delete(void* p, std::size_t bytes, std::align_val_t a) noexcept {
-    ::operator delete(p, bytes, a);
+  static void operator delete(void* p, std::size_t, std::align_val_t a) noexcept {
+    ::operator delete(p, a);
   }
   // Construction in place stays possible.
   static void* operator new(std::size_t, void* where) noexcept { return where; }
