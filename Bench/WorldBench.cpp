@@ -391,7 +391,7 @@ void StepAfterRemoval(benchmark::State& state) {
     physics.Step(1 / 60.0f);
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   };
-  double quiet = 0.0, removing = 0.0;
+  double quiet = 0.0;
   int frames = 0;
   for (auto _ : state) {
     quiet += timedStep();
@@ -401,7 +401,6 @@ void StepAfterRemoval(benchmark::State& state) {
     }
     scene.Step(1, 0.0f);  // the destroy pass, without a physics step
     const double ms = timedStep();
-    removing += ms;
     ++frames;
     state.SetIterationTime(ms / 1000.0);
   }

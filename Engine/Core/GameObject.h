@@ -98,8 +98,9 @@ class GameObject : public Referable {
   static bool IsRemoved(const Component& c);
   // The component as a T, or null: dynamic_cast's answer. A final class is
   // matched by its exact type, without walking each component's class tree.
-  template <class T>
-  static T* As(Component* c) {
+  // (Base is Component; a template parameter so that typeid waits for it to be complete.)
+  template <class T, class Base>
+  static T* As(Base* c) {
     if constexpr (std::is_final_v<T>)
       return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
     else

@@ -348,7 +348,10 @@ void Scene::RunUpdates(bool late) {
       // One switched off (or not started) of a class with no such hook would
       // stay listed until it runs; it has nothing to run.
       if (HookIsEmpty(*c, late)) {
-        (late ? c->hasNoLateUpdate_ : c->hasNoUpdate_) = true;
+        if (late)
+          c->hasNoLateUpdate_ = true;
+        else
+          c->hasNoUpdate_ = true;
         emptyHooks = true;
       }
       continue;
