@@ -248,22 +248,32 @@ void PlaceOne(benchmark::State& state, int n) {
   }
 }
 
+// A raised square slab of N linked blocks on one foot block, settled.
+struct Raised {
+  std::unique_ptr<Testing::BlockWorld> world;
+  Testing::BlockRef foot;
+  std::vector<Testing::BlockRef> slab;
+};
+Raised RaisedSlab(int n) {
+  const int side = static_cast<int>(std::ceil(std::sqrt(double(n))));
+  Raised r{std::make_unique<Testing::BlockWorld>(), {}, {}};
+  r.foot = r.world->Place(vec3(0, 1, 0));
+  for (int i = 0; i < n; ++i) r.slab.push_back(r.world->Place(vec3(i % side, 2, i / side)));
+  r.world->Step(2);
+  return r;
+}
+
 // A raised square slab of N linked blocks on one foot block; the foot breaks
 // and the frame after it tests, fails and loosens every slab block. Beside it,
 // the frame after that one (the first physics step of the loose blocks) and
 // the teardown of the scene with them all.
 void SupportWave(benchmark::State& state, int n) {
-  const int side = static_cast<int>(std::ceil(std::sqrt(double(n))));
   double nextMs = 0.0;
   double tearMs = 0.0;
   int frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto w = std::make_unique<Testing::BlockWorld>();
-    auto foot = w->Place(vec3(0, 1, 0));
-    std::vector<Testing::BlockRef> slab;
-    for (int i = 0; i < n; ++i) slab.push_back(w->Place(vec3(i % side, 2, i / side)));
-    w->Step(2);
+    auto [w, foot, slab] = RaisedSlab(n);
     foot->BreakBlock(false);
     state.ResumeTiming();
     w->Step(1);
@@ -303,15 +313,10 @@ struct FrameClock : Engine::FrameObserver {
 // them), beside the blocks each removes and the share of the physics step and
 // of the destroy pass.
 void DebrisRemoval(benchmark::State& state, int n) {
-  const int side = static_cast<int>(std::ceil(std::sqrt(double(n))));
   double worst = 0.0, total = 0.0, physicsMs = 0.0, destroyMs = 0.0;
   int frames = 0, mostInAFrame = 0, removed = 0;
   for (auto _ : state) {
-    auto w = std::make_unique<Testing::BlockWorld>();
-    auto foot = w->Place(vec3(0, 1, 0));
-    std::vector<Testing::BlockRef> slab;
-    for (int i = 0; i < n; ++i) slab.push_back(w->Place(vec3(i % side, 2, i / side)));
-    w->Step(2);
+    auto [w, foot, slab] = RaisedSlab(n);
     foot->BreakBlock(false);
     w->Step(1);
     if (!slab.back()->isBroken()) state.SkipWithError("the slab did not collapse");
