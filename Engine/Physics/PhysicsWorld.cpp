@@ -579,13 +579,7 @@ void PhysicsWorld::KinematicChanged(Rigidbody& rb) {
     FileLoosened();
     // Out as a rigid body, in again as a static object where it is now.
     TakeOut(b->object.get(), false, b->movingIndex);
-    if (b->movingIndex >= 0) {
-      BodyRecord* last = moving_.back();
-      moving_[static_cast<std::size_t>(b->movingIndex)] = last;
-      last->movingIndex = b->movingIndex;
-      moving_.pop_back();
-      b->movingIndex = -1;
-    }
+    UnlistMoving(*b);
     const std::unique_ptr<btCollisionObject> old = Embody(*b, false);
     rb.velocity_ = vec3(0.0f);
     rb.angularVelocity_ = vec3(0.0f);
@@ -621,10 +615,7 @@ void PhysicsWorld::KinematicChanged(Rigidbody& rb) {
     b->loosened = true;
     loosened_.push_back(b);
   }
-  if (b->movingIndex < 0) {
-    b->movingIndex = static_cast<int>(moving_.size());
-    moving_.push_back(b);
-  }
+  ListMoving(*b);
   b->lastPosition = ToGlm(body->getWorldTransform().getOrigin());
   b->lastRotation = ToGlm(body->getWorldTransform().getRotation());
 }
@@ -879,10 +870,7 @@ void PhysicsWorld::AddBody(BodyRecord& b) {
   b.inWorld = true;
   b.lastPosition = ToGlm(pose.getOrigin());
   b.lastRotation = ToGlm(pose.getRotation());
-  if (body != nullptr && b.movingIndex < 0) {
-    b.movingIndex = static_cast<int>(moving_.size());
-    moving_.push_back(&b);
-  }
+  if (body != nullptr) ListMoving(b);
   if (body != nullptr && !IsTrigger(obj)) WakePartners(obj);
 }
 
@@ -890,13 +878,24 @@ void PhysicsWorld::RemoveBody(BodyRecord& b) {
   btCollisionObject* obj = b.object.get();
   TakeOut(obj, !IsTrigger(obj), b.movingIndex);
   b.inWorld = false;
-  if (b.movingIndex >= 0) {
-    BodyRecord* last = moving_.back();
-    moving_[static_cast<std::size_t>(b.movingIndex)] = last;
-    last->movingIndex = b.movingIndex;
-    moving_.pop_back();
-    b.movingIndex = -1;
-  }
+  UnlistMoving(b);
+}
+
+// The world's list of simulated bodies (in the order Bullet lists them, see
+// DynamicsWorld::RemoveMoving): the last one takes a leaver's place, as in Bullet.
+void PhysicsWorld::ListMoving(BodyRecord& b) {
+  if (b.movingIndex >= 0) return;
+  b.movingIndex = static_cast<int>(moving_.size());
+  moving_.push_back(&b);
+}
+
+void PhysicsWorld::UnlistMoving(BodyRecord& b) {
+  if (b.movingIndex < 0) return;
+  BodyRecord* last = moving_.back();
+  moving_[static_cast<std::size_t>(b.movingIndex)] = last;
+  last->movingIndex = b.movingIndex;
+  moving_.pop_back();
+  b.movingIndex = -1;
 }
 
 void PhysicsWorld::PlaceBody(BodyRecord& b) {
@@ -959,41 +958,6 @@ void PhysicsWorld::KeepTreeShallow(int set) {
   balanced = tree.m_leaves;
 }
 
-// Bullet moves a proxy that has stood still for two steps from its first tree
-// into its second, one insertion at a time in the order they came; after a
-// large batch that makes the second tree deep and that step slow. Move a large
-// batch of standing proxies at once, in a scattered (fixed) order, and rebuild.
-void PhysicsWorld::SettleStanding() {
-  std::vector<btDbvtProxy*> staged;
-  for (int s = 0; s < btDbvtBroadphase::STAGECOUNT; ++s)
-    for (btDbvtProxy* p = dbvt_->m_stageRoots[s]; p != nullptr; p = p->links[1])
-      if (static_cast<const btCollisionObject*>(p->m_clientObject)->isStaticOrKinematicObject())
-        staged.push_back(p);
-  std::minstd_rand order(20240601u);
-  std::shuffle(staged.begin(), staged.end(), order);
-  btDbvtProxy*& fixed = dbvt_->m_stageRoots[btDbvtBroadphase::STAGECOUNT];
-  for (btDbvtProxy* p : staged) {
-    // Unlink from its stage list, link into the fixed list (Bullet's own lists).
-    if (p->links[0] != nullptr)
-      p->links[0]->links[1] = p->links[1];
-    else
-      dbvt_->m_stageRoots[p->stage] = p->links[1];
-    if (p->links[1] != nullptr) p->links[1]->links[0] = p->links[0];
-    p->links[0] = nullptr;
-    p->links[1] = fixed;
-    if (fixed != nullptr) fixed->links[0] = p;
-    fixed = p;
-    dbvt_->m_sets[0].remove(p->leaf);
-    p->leaf = dbvt_->m_sets[1].insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
-    p->stage = btDbvtBroadphase::STAGECOUNT;
-  }
-  for (int s = 0; s < 2; ++s) {
-    dbvt_->m_sets[s].optimizeTopDown(4);
-    balancedLeaves_[s] = dbvt_->m_sets[s].m_leaves;
-  }
-  dbvt_->m_fixedleft = 0;  // just rebuilt: no incremental passes needed
-}
-
 namespace {
 
 // Bullet's stage lists of broadphase proxies, doubly linked through links[0..1].
@@ -1013,6 +977,33 @@ void LinkFirst(btDbvtProxy* p, btDbvtProxy*& list) {
 }
 
 }  // namespace
+
+// Bullet moves a proxy that has stood still for two steps from its first tree
+// into its second, one insertion at a time in the order they came; after a
+// large batch that makes the second tree deep and that step slow. Move a large
+// batch of standing proxies at once, in a scattered (fixed) order, and rebuild.
+void PhysicsWorld::SettleStanding() {
+  std::vector<btDbvtProxy*> staged;
+  for (int s = 0; s < btDbvtBroadphase::STAGECOUNT; ++s)
+    for (btDbvtProxy* p = dbvt_->m_stageRoots[s]; p != nullptr; p = p->links[1])
+      if (static_cast<const btCollisionObject*>(p->m_clientObject)->isStaticOrKinematicObject())
+        staged.push_back(p);
+  std::minstd_rand order(20240601u);
+  std::shuffle(staged.begin(), staged.end(), order);
+  btDbvtProxy*& fixed = dbvt_->m_stageRoots[btDbvtBroadphase::STAGECOUNT];
+  for (btDbvtProxy* p : staged) {
+    Unlink(p, dbvt_->m_stageRoots[p->stage]);
+    LinkFirst(p, fixed);
+    dbvt_->m_sets[0].remove(p->leaf);
+    p->leaf = dbvt_->m_sets[1].insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
+    p->stage = btDbvtBroadphase::STAGECOUNT;
+  }
+  for (int s = 0; s < 2; ++s) {
+    dbvt_->m_sets[s].optimizeTopDown(4);
+    balancedLeaves_[s] = dbvt_->m_sets[s].m_leaves;
+  }
+  dbvt_->m_fixedleft = 0;  // just rebuilt: no incremental passes needed
+}
 
 // Moves the broadphase leaves of the bodies loosened since the last call out of
 // Bullet's tree of resting objects, as its bounds update would move each one in

@@ -164,6 +164,8 @@ class PhysicsWorld {
   void CommitStanding();
   void AddStandingInBulk();
   void RemoveBody(detail::BodyRecord& b);
+  void ListMoving(detail::BodyRecord& b);
+  void UnlistMoving(detail::BodyRecord& b);
   void PlaceBody(detail::BodyRecord& b);
   void ApplyMass(detail::BodyRecord& b);
   void ApplyGravity(detail::BodyRecord& b);
