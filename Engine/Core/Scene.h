@@ -115,7 +115,7 @@ class Scene {
   void SetFrameObserver(FrameObserver* observer) { observer_ = observer; }
 
   // ---- engine internals ----
-  // `focusHook`: its class has an OnApplicationFocus of its own.
+  // `hooks`: which of the empty-by-default hooks its class declares.
   void Register(Component& c, DeclaredHooks hooks);
   void ResumeUpdates(Component& c);
   void ResumeLateUpdates(Component& c);
