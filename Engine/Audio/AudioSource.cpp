@@ -61,9 +61,9 @@ void AudioSource::OnDisable() { Stop(); }
 
 void AudioSource::LateUpdate() {
   // A voice that has ended (its clip is over, or the mixer gave its place to a
-  // louder one) is let go without working out the settings, and with no voice
-  // there is nothing to push until Play gives one.
-  if (voice_ && mixer().IsPlaying(voice_) && mixer().SetParams(voice_, Params())) return;
+  // louder one) is let go, and with no voice there is nothing to push until
+  // Play gives one.
+  if (voice_ && mixer().SetParams(voice_, Params())) return;
   voice_ = {};
   PauseLateUpdates();
 }
