@@ -58,7 +58,6 @@ class AxisRayIndex {
   void Build(const btCollisionWorld& world);
   void Clear();
   bool empty() const { return slots_.empty() && starts_.empty() && large_.empty(); }
-  bool dense() const { return !starts_.empty(); }
 
   // An object with its tree leaf's bounds as they were at Build and, for a
   // standing (static or kinematic) box, what a ray test reads of it: the
