@@ -107,7 +107,7 @@ struct Builder {
       const Item* at =
           std::partition_point(items, items + n, [&](const Item& it) { return (it.code >> bit) == first; });
       const int cut = int(at - items);
-      if (cut >= n / 8 && n - cut >= n / 8 && cut > 0 && cut < n) split = cut;
+      if (cut >= n / 8 && n - cut >= n / 8) split = cut;
     }
     return Join(Build(items, split), Build(items + split, n - split));
   }
