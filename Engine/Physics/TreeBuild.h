@@ -14,8 +14,9 @@ namespace Engine::detail {
 btDbvtNode* NewLeaf(btDbvtProxy* proxy);
 
 // Rebuilds `tree` over its own leaves and `joining` (which become its leaves
-// too), splitting each group at its median along its longest axis. The tree's
-// inner nodes are reused, so it ends with one inner node fewer than leaves, as
+// too), in the order of a Z-order curve through the leaves' centres, with the
+// leaves far larger than most in a subtree of their own. The tree's inner
+// nodes are reused, so it ends with one inner node fewer than leaves, as
 // Bullet's own trees have.
 void RebuildWith(btDbvt& tree, const std::vector<btDbvtNode*>& joining);
 
