@@ -1,6 +1,8 @@
 // Sparse chunked cell storage.
 #include "Scripts/World/BlockGrid.h"
 
+#include <algorithm>
+
 namespace Quarrystead::World {
 
 namespace {
@@ -47,7 +49,7 @@ int BlockGrid::Count(glm::ivec3 chunk) const {
 }
 
 void BlockGrid::Padded(glm::ivec3 chunk, std::vector<Id>& out) const {
-  out.assign(std::size_t(kPadded) * kPadded * kPadded, 0);
+  out.resize(std::size_t(kPadded) * kPadded * kPadded);
   // The 27 chunks the padded block overlaps, looked up once each.
   const Chunk* around[27];
   for (int dz = -1; dz <= 1; ++dz)
@@ -56,14 +58,20 @@ void BlockGrid::Padded(glm::ivec3 chunk, std::vector<Id>& out) const {
         around[(dz + 1) * 9 + (dy + 1) * 3 + (dx + 1)] = Find(chunk + glm::ivec3(dx, dy, dz));
   auto part = [](int v) { return v < 0 ? 0 : (v >= kSide ? 2 : 1); };
   auto wrap = [](int v) { return v < 0 ? v + kSide : (v >= kSide ? v - kSide : v); };
+  // Row by row: a padded row is the last cell of the row before it in x, the
+  // chunk's own row, and the first cell of the one after (empty where no chunk is).
   for (int z = -1; z <= kSide; ++z)
-    for (int y = -1; y <= kSide; ++y)
-      for (int x = -1; x <= kSide; ++x) {
-        const Chunk* c = around[part(z) * 9 + part(y) * 3 + part(x)];
-        if (c == nullptr) continue;
-        out[std::size_t(PaddedIndex(x, y, z))] =
-            c->ids[std::size_t((wrap(z) * kSide + wrap(y)) * kSide + wrap(x))];
-      }
+    for (int y = -1; y <= kSide; ++y) {
+      const Chunk* const* row = around + part(z) * 9 + part(y) * 3;
+      const std::size_t from = std::size_t((wrap(z) * kSide + wrap(y)) * kSide);
+      Id* to = out.data() + PaddedIndex(-1, y, z);
+      to[0] = row[0] != nullptr ? row[0]->ids[from + kSide - 1] : 0;
+      if (row[1] != nullptr)
+        std::copy_n(row[1]->ids.data() + from, kSide, to + 1);
+      else
+        std::fill_n(to + 1, kSide, Id(0));
+      to[kSide + 1] = row[2] != nullptr ? row[2]->ids[from] : 0;
+    }
 }
 
 }  // namespace Quarrystead::World

@@ -68,7 +68,11 @@ PreparedLook Prepare(const BlockLook& look) {
 std::vector<ChunkPart> MeshChunk(const BlockGrid& grid, glm::ivec3 chunk, const std::vector<BlockLook>& looks) {
   std::vector<ChunkPart> parts;
   static thread_local std::vector<Id> ids;
+  // Per cell: the faces it shows (bit f for face f), found before any vertex is
+  // written so that each part's buffers are sized once.
+  static thread_local std::vector<std::uint8_t> shows;
   grid.Padded(chunk, ids);
+  shows.resize(std::size_t(BlockGrid::kCells));
   // Per look id: whether it hides, its faces, and its part.
   std::vector<char> hides(looks.size() + 1, 0);
   std::vector<PreparedLook> prepared;
@@ -78,44 +82,79 @@ std::vector<ChunkPart> MeshChunk(const BlockGrid& grid, glm::ivec3 chunk, const 
     hides[i + 1] = looks[i].hides;
     prepared.push_back(Prepare(looks[i]));
   }
-  const glm::ivec3 origin = chunk * BlockGrid::kSide;
-  for (int z = 0; z < BlockGrid::kSide; ++z)
+  // Plain pointers: the byte-wide writes below could otherwise alias the
+  // vectors' own fields, and every read would load them again.
+  const Id* const cells = ids.data();
+  const char* const hide = hides.data();
+  std::uint8_t* const shown = shows.data();
+  std::vector<std::size_t> faceCount;
+  for (int z = 0, cell = 0; z < BlockGrid::kSide; ++z)
     for (int y = 0; y < BlockGrid::kSide; ++y)
-      for (int x = 0; x < BlockGrid::kSide; ++x) {
+      for (int x = 0; x < BlockGrid::kSide; ++x, ++cell) {
+        shown[cell] = 0;
         const int at = BlockGrid::PaddedIndex(x, y, z);
-        const Id id = ids[std::size_t(at)];
+        const Id id = cells[at];
         if (id == 0) continue;
         const BlockLook& look = looks[id - 1];
         if (look.seeThrough) continue;
-        const glm::vec3 centre = glm::vec3(origin + glm::ivec3(x, y, z));
-        for (const Face& face : prepared[id - 1].faces) {
-          if (!FaceShows(look, ids[std::size_t(at + face.front)], looks)) continue;
-          if (partOf[id] < 0) {
-            const auto same = std::find_if(parts.begin(), parts.end(), [&](const ChunkPart& p) {
-              return p.material == look.material.get();
-            });
-            partOf[id] = int(same - parts.begin());
-            if (same == parts.end()) parts.push_back({look.material.get(), {}, {}});
+        // An opaque block's face shows unless the block before it hides it
+        // (as FaceShows has it for a look that is not see-through).
+        const Face* faces = prepared[id - 1].faces;
+        unsigned mask = 0, count = 0;
+        for (int f = 0; f < 6; ++f) {
+          const unsigned open = hide[cells[at + faces[f].front]] == 0;
+          mask |= open << f;
+          count += open;
+        }
+        if (mask == 0) continue;
+        shown[cell] = std::uint8_t(mask);
+        if (partOf[id] < 0) {
+          const auto same = std::find_if(parts.begin(), parts.end(),
+                                         [&](const ChunkPart& p) { return p.material == look.material.get(); });
+          partOf[id] = int(same - parts.begin());
+          if (same == parts.end()) {
+            parts.push_back({look.material.get(), {}, {}});
+            faceCount.push_back(0);
           }
-          ChunkPart& part = parts[std::size_t(partOf[id])];
+        }
+        faceCount[std::size_t(partOf[id])] += count;
+      }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    parts[i].vertices.reserve(4 * faceCount[i]);
+    parts[i].indices.reserve(6 * faceCount[i]);
+  }
+  const glm::ivec3 origin = chunk * BlockGrid::kSide;
+  for (int z = 0, cell = 0; z < BlockGrid::kSide; ++z)
+    for (int y = 0; y < BlockGrid::kSide; ++y)
+      for (int x = 0; x < BlockGrid::kSide; ++x, ++cell) {
+        const std::uint8_t mask = shown[cell];
+        if (mask == 0) continue;
+        const int at = BlockGrid::PaddedIndex(x, y, z);
+        const Id id = cells[at];
+        ChunkPart& part = parts[std::size_t(partOf[id])];
+        const glm::vec3 centre = glm::vec3(origin + glm::ivec3(x, y, z));
+        for (int f = 0; f < 6; ++f) {
+          if ((mask & (1u << f)) == 0) continue;
+          const Face& face = prepared[id - 1].faces[f];
           const auto base = std::uint32_t(part.vertices.size());
           int crowd[4];
           for (int k = 0; k < 4; ++k) {
             const int* s = face.sides[k];
-            const bool a = hides[ids[std::size_t(at + s[0])]], b = hides[ids[std::size_t(at + s[1])]];
+            const bool a = hide[cells[at + s[0]]], b = hide[cells[at + s[1]]];
             // Both sides filled close the corner whatever the diagonal holds.
-            crowd[k] = a && b ? 3 : int(a) + int(b) + int(hides[ids[std::size_t(at + s[2])]]);
-            Engine::Vertex v = face.corners[k];
+            crowd[k] = a && b ? 3 : int(a) + int(b) + int(hide[cells[at + s[2]]]);
+            // Filled in place: a copy built on the stack and stored whole makes
+            // the processor wait for its own partial writes.
+            Engine::Vertex& v = part.vertices.emplace_back(face.corners[k]);
             v.position += centre;
-            v.color = glm::vec4(glm::vec3(kCornerShade[crowd[k]]), 1.0f);
-            part.vertices.push_back(v);
+            const float shade = kCornerShade[crowd[k]];
+            v.color = glm::vec4(shade, shade, shade, 1.0f);
           }
           // Split the quad along the diagonal through the more crowded corners,
           // so a lone dark corner fades evenly over both triangles.
-          if (crowd[0] + crowd[2] >= crowd[1] + crowd[3])
-            part.indices.insert(part.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-          else
-            part.indices.insert(part.indices.end(), {base + 1, base + 2, base + 3, base + 1, base + 3, base});
+          const std::uint32_t first = crowd[0] + crowd[2] >= crowd[1] + crowd[3] ? base : base + 1;
+          const std::uint32_t quad[4] = {first, first + 1, first + 2, first == base ? base + 3 : base};
+          for (int i : {0, 1, 2, 0, 2, 3}) part.indices.push_back(quad[i]);
         }
       }
   return parts;
