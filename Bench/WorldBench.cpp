@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <random>
 #include <memory>
 #include <set>
@@ -212,17 +213,36 @@ void IdleFrame(benchmark::State& state, int n) {
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / 50;
 }
 
+// Times of frames, and what each of their steps took.
+struct FrameClock : Engine::FrameObserver {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point last = Clock::now();
+  std::map<Engine::FrameStep, double> ms;
+  void StepDone(Engine::FrameStep step) override {
+    const Clock::time_point now = Clock::now();
+    ms[step] += std::chrono::duration<double, std::milli>(now - last).count();
+    last = now;
+  }
+};
+
 // The frame right after N blocks were placed (they start, search for their
-// neighbours and record their structures), and the frame after it.
+// neighbours and record their structures), and the frame after it;
+// beside them, what each step of the first took.
 void FirstFrame(benchmark::State& state, int n) {
   double secondMs = 0.0;
+  std::map<Engine::FrameStep, double> stepMs;
   for (auto _ : state) {
     state.PauseTiming();
     auto g = std::make_unique<HeadlessGame>();
     if (!g->Place(Box(100, n / 10000, 100))) state.SkipWithError("placement refused");
+    FrameClock clock;
+    g->scene.SetFrameObserver(&clock);
     state.ResumeTiming();
+    clock.last = FrameClock::Clock::now();
     g->scene.Step(1);
     state.PauseTiming();
+    g->scene.SetFrameObserver(nullptr);
+    for (auto [step, ms] : clock.ms) stepMs[step] += ms;
     const auto start = std::chrono::steady_clock::now();
     g->scene.Step(1);
     secondMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -230,6 +250,12 @@ void FirstFrame(benchmark::State& state, int n) {
     state.ResumeTiming();
   }
   state.counters["secondFrameMs"] = secondMs;
+  // Where the first frame went, per frame timed.
+  const double frames = double(state.iterations());
+  for (auto [step, name] : {std::pair{Engine::FrameStep::Physics, "physicsMs"}, {Engine::FrameStep::Starts, "startsMs"},
+                            {Engine::FrameStep::Updates, "updatesMs"}, {Engine::FrameStep::Routines, "routinesMs"},
+                            {Engine::FrameStep::LateUpdates, "lateUpdatesMs"}})
+    state.counters[name] = stepMs[step] / frames;
 }
 
 // One placement by the manager beside one of N lone blocks two units apart.
@@ -293,20 +319,6 @@ void SupportWave(benchmark::State& state, int n) {
   state.counters["nextFrameMs"] = frames > 0 ? nextMs / frames : 0.0;
 }
 
-// Times of the frames of one removal window, and what each phase of them took.
-struct FrameClock : Engine::FrameObserver {
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point last = Clock::now();
-  double physicsMs = 0.0, destroyMs = 0.0;
-  void StepDone(Engine::FrameStep step) override {
-    const Clock::time_point now = Clock::now();
-    const double ms = std::chrono::duration<double, std::milli>(now - last).count();
-    last = now;
-    if (step == Engine::FrameStep::Physics) physicsMs += ms;
-    if (step == Engine::FrameStep::DestroyQueue) destroyMs += ms;
-  }
-};
-
 // The slab of SupportWave collapses; its loose blocks are removed one to three
 // seconds later, a few dozen a frame. Timed: the frames from the first that
 // removes blocks to the one after the last (the worst of them and all of
@@ -326,7 +338,7 @@ void DebrisRemoval(benchmark::State& state, int n) {
     bool started = false;
     double window = 0.0;
     for (int f = 0; f < 4 * 60 && (left > 0 || !started); ++f) {
-      const double physicsBefore = clock.physicsMs, destroyBefore = clock.destroyMs;
+      const double physicsBefore = clock.ms[Engine::FrameStep::Physics], destroyBefore = clock.ms[Engine::FrameStep::DestroyQueue];
       const auto start = std::chrono::steady_clock::now();
       clock.last = start;
       w->Step(1);
@@ -341,8 +353,8 @@ void DebrisRemoval(benchmark::State& state, int n) {
         worst = std::max(worst, ms);
         window += ms;
         ++frames;
-        physicsMs += clock.physicsMs - physicsBefore;
-        destroyMs += clock.destroyMs - destroyBefore;
+        physicsMs += clock.ms[Engine::FrameStep::Physics] - physicsBefore;
+        destroyMs += clock.ms[Engine::FrameStep::DestroyQueue] - destroyBefore;
         mostInAFrame = std::max(mostInAFrame, gone);
         removed += gone;
       }
