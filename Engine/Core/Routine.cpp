@@ -9,13 +9,38 @@
 
 namespace Engine {
 
-bool RoutineHandle::IsRunning() const {
-  auto s = state_.lock();
-  return s && !s->finished && !s->stopped;
+namespace {
+
+// A size class of frames: slabs for each, apart from the pool's shared ones.
+constexpr std::size_t kFrameClasses = 64;
+
+PoolKind* FrameKind(std::size_t bytes) {
+  static PoolKind* const* const kinds = [] {
+    auto* k = new PoolKind*[kFrameClasses];  // for the program's life, as every pool kind
+    for (std::size_t i = 0; i < kFrameClasses; ++i) k[i] = NewPoolKind();
+    return k;
+  }();
+  const std::size_t i = (bytes + 7) / 8;
+  return i < kFrameClasses ? kinds[i] : nullptr;
 }
 
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t bytes) { return PoolAllocate(bytes, FrameKind(bytes)); }
+
+void Routine::promise_type::operator delete(void* frame, std::size_t bytes) noexcept { PoolFree(frame, bytes); }
+
+void RoutineStateRef::Drop(RoutineState* s) noexcept {
+  if (--s->refs == 0) delete s;
+}
+
+// A record the scheduler let go of is finished or stopped.
+bool RoutineHandle::IsRunning() const { return state_ && !state_->finished && !state_->stopped; }
+
 void RoutineHandle::Stop() {
-  if (auto s = state_.lock()) s->stopped = true;
+  if (!state_ || state_->stopped) return;
+  state_->stopped = true;
+  if (state_->handle) Routine::Handle::from_address(state_->handle.address()).promise().scheduler->Doomed();
 }
 
 Routine& Routine::operator=(Routine&& o) noexcept {
@@ -44,7 +69,7 @@ void Routine::promise_type::unhandled_exception() noexcept {
 }
 
 void Routine::Awaiter::await_suspend(std::coroutine_handle<>) noexcept {
-  promise->scheduler->Suspend(*promise->state, kind, amount, std::move(condition));
+  promise->scheduler->Suspend(*promise->state, kind, amount, kind == WaitKind::Until ? &condition : nullptr);
 }
 
 Routine::ChildAwaiter Routine::promise_type::await_transform(Routine child) {
@@ -52,7 +77,7 @@ Routine::ChildAwaiter Routine::promise_type::await_transform(Routine child) {
 }
 
 Routine::ChildAwaiter Routine::promise_type::await_transform(RoutineHandle running) {
-  return {this, running.state().lock()};
+  return {this, running.state()};
 }
 
 bool Routine::ChildAwaiter::await_ready() const noexcept {
@@ -61,7 +86,7 @@ bool Routine::ChildAwaiter::await_ready() const noexcept {
 
 void Routine::ChildAwaiter::await_suspend(std::coroutine_handle<>) noexcept {
   child->waitingParent = promise->state;
-  promise->scheduler->Suspend(*promise->state, WaitKind::Routine, 0.0, {});
+  promise->scheduler->Suspend(*promise->state, WaitKind::Routine, 0.0, nullptr);
 }
 
 }  // namespace Engine

@@ -6,10 +6,12 @@
 #pragma once
 
 #include "Engine/Core/Ref.h"
+#include "Engine/Core/SmallPool.h"
 
 #include <coroutine>
+#include <cstdint>
 #include <functional>
-#include <memory>
+#include <utility>
 
 namespace Engine {
 
@@ -34,40 +36,79 @@ struct WaitUntil {
   std::function<bool()> condition;
 };
 
-enum class WaitKind { None, NextFrame, GameSeconds, RealSeconds, Until, EndOfFrame, Routine };
+enum class WaitKind : unsigned char { None, NextFrame, GameSeconds, RealSeconds, Until, EndOfFrame, Routine };
 
-struct RoutineState {
+struct RoutineState;
+
+// A counted reference to a routine's record, held by the scheduler, by the
+// routine's own frame, by a parent awaiting it and by handles. Routines live on
+// the main thread, so the count is a plain one.
+class RoutineStateRef {
+ public:
+  RoutineStateRef() = default;
+  explicit RoutineStateRef(RoutineState* s);
+  RoutineStateRef(const RoutineStateRef& o) : RoutineStateRef(o.s_) {}
+  RoutineStateRef(RoutineStateRef&& o) noexcept : s_(o.s_) { o.s_ = nullptr; }
+  RoutineStateRef& operator=(RoutineStateRef o) noexcept {
+    std::swap(s_, o.s_);
+    return *this;
+  }
+  ~RoutineStateRef() {
+    if (s_ != nullptr) Drop(s_);
+  }
+  RoutineState* get() const { return s_; }
+  RoutineState* operator->() const { return s_; }
+  RoutineState& operator*() const { return *s_; }
+  explicit operator bool() const { return s_ != nullptr; }
+
+ private:
+  // Out of line: a delete inlined into every holder's destructor makes g++
+  // warn of a use after free it cannot rule out.
+  static void Drop(RoutineState* s) noexcept;
+  RoutineState* s_ = nullptr;
+};
+
+// Made by the hundred thousand in a burst (a routine per new block): from slabs
+// of their own rather than a heap block each.
+struct RoutineState : PooledApart<RoutineState> {
   std::coroutine_handle<> handle;
   Ref<Component> owner;
   const GameObject* ownerObject = nullptr;  // the owner's object, read only while `owner` lives
-  unsigned ownerEpoch = 0;
-  WaitKind wait = WaitKind::None;
+  // The awaited condition, kept in the routine's frame by its awaiter while it waits.
+  const std::function<bool()>* condition = nullptr;
+  RoutineStateRef waitingParent;  // a routine awaiting this one
   double until = 0.0;
   int issuedFrame = 0;
   unsigned issuedPhase = 0;
-  std::function<bool()> condition;
-  std::shared_ptr<RoutineState> waitingParent;  // a routine awaiting this one
-  bool running = false;                         // inside a resume right now
-  bool finished = false;
-  bool stopped = false;
+  unsigned ownerEpoch = 0;
   // The scheduler's count of objects leaving the hierarchy when the owner's
   // object was last found still active (see RoutineScheduler::OwnerGone).
   unsigned seenDeactivations = 0;
+  std::uint32_t refs = 0;
+  WaitKind wait = WaitKind::None;
+  bool running = false;  // inside a resume right now
+  bool finished = false;
+  bool stopped = false;
 };
+
+inline RoutineStateRef::RoutineStateRef(RoutineState* s) : s_(s) {
+  if (s_ != nullptr) ++s_->refs;
+}
 
 class Routine;
 
-// Refers to a started routine; stopping through it ends the routine.
+// Refers to a started routine; stopping through it ends the routine. It keeps
+// only the routine's small record, which says whether the routine still runs.
 class RoutineHandle {
  public:
   RoutineHandle() = default;
-  explicit RoutineHandle(std::weak_ptr<RoutineState> s) : state_(std::move(s)) {}
+  explicit RoutineHandle(RoutineStateRef s) : state_(std::move(s)) {}
   bool IsRunning() const;
   void Stop();
-  const std::weak_ptr<RoutineState>& state() const { return state_; }
+  const RoutineStateRef& state() const { return state_; }
 
  private:
-  std::weak_ptr<RoutineState> state_;
+  RoutineStateRef state_;
 };
 
 class Routine {
@@ -89,7 +130,7 @@ class Routine {
   // when it has ended (finished or stopped).
   struct ChildAwaiter {
     promise_type* promise;
-    std::shared_ptr<RoutineState> child;
+    RoutineStateRef child;
     bool await_ready() const noexcept;
     void await_suspend(std::coroutine_handle<>) noexcept;
     void await_resume() const noexcept {}
@@ -97,7 +138,12 @@ class Routine {
 
   struct promise_type {
     RoutineScheduler* scheduler = nullptr;
-    std::shared_ptr<RoutineState> state;  // released with the frame
+    RoutineStateRef state;  // released with the frame
+
+    // Frames come and go by the hundred thousand (one per new block): from
+    // slabs kept apart from longer-lived objects of their size.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* frame, std::size_t bytes) noexcept;
 
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }

@@ -6,16 +6,14 @@
 #include "Engine/Core/Time.h"
 #include "Engine/Core/VectorSlack.h"
 
-#include <algorithm>
-
 namespace Engine {
 
 RoutineScheduler::~RoutineScheduler() { StopAll(); }
 
-std::shared_ptr<RoutineState> RoutineScheduler::Start(Component& owner, Routine routine) {
+RoutineStateRef RoutineScheduler::Start(Component& owner, Routine routine) {
   Routine::Handle h = routine.Release();
-  if (!h) return nullptr;
-  auto s = std::make_shared<RoutineState>();
+  if (!h) return {};
+  RoutineStateRef s(new RoutineState);
   s->handle = h;
   s->owner = owner.Self();
   s->ownerObject = &owner.gameObject();
@@ -23,24 +21,35 @@ std::shared_ptr<RoutineState> RoutineScheduler::Start(Component& owner, Routine 
   s->seenDeactivations = deactivations_;
   h.promise().scheduler = this;
   h.promise().state = s;
+  if (startFrame_ != time_.frameCount) {
+    startFrame_ = time_.frameCount;
+    startsFrom_ = routines_.size();
+  }
   routines_.push_back(s);
   Run(s);
   return s;
 }
 
-void RoutineScheduler::Suspend(RoutineState& s, WaitKind kind, double amount,
-                               std::function<bool()> condition) {
+void RoutineScheduler::SetWait(RoutineState& s, WaitKind kind) {
+  if (s.wait == WaitKind::EndOfFrame) --endOfFrameWaits_;
+  if (kind == WaitKind::EndOfFrame) ++endOfFrameWaits_;
   s.wait = kind;
+}
+
+void RoutineScheduler::Suspend(RoutineState& s, WaitKind kind, double amount,
+                               const std::function<bool()>* condition) {
+  SetWait(s, kind);
   s.issuedFrame = time_.frameCount;
-  s.condition = std::move(condition);
+  s.condition = condition;
   if (kind == WaitKind::GameSeconds) s.until = time_.time + amount;
   if (kind == WaitKind::RealSeconds) s.until = time_.realtimeSinceStartup + amount;
   s.issuedPhase = phaseSerial_;
 }
 
-void RoutineScheduler::Run(const std::shared_ptr<RoutineState>& s) {
+void RoutineScheduler::Run(const RoutineStateRef& s) {
   if (s->finished || s->stopped || s->running || OwnerGone(*s)) return;
-  s->wait = WaitKind::None;
+  SetWait(*s, WaitKind::None);
+  s->condition = nullptr;
   s->running = true;
   s->handle.resume();
   s->running = false;
@@ -49,7 +58,8 @@ void RoutineScheduler::Run(const std::shared_ptr<RoutineState>& s) {
 
 void RoutineScheduler::Finish(RoutineState& s) {
   s.finished = true;
-  s.wait = WaitKind::None;
+  doomed_ = true;
+  SetWait(s, WaitKind::None);
   if (auto parent = std::move(s.waitingParent)) {
     if (parent->wait == WaitKind::Routine) Run(parent);
   }
@@ -58,8 +68,9 @@ void RoutineScheduler::Finish(RoutineState& s) {
 void RoutineScheduler::ReleaseParent(RoutineState& s) {
   // A routine that awaited a stopped one goes on at the next frame's resume point.
   if (auto parent = std::move(s.waitingParent); parent && parent->wait == WaitKind::Routine) {
-    parent->wait = WaitKind::NextFrame;
+    SetWait(*parent, WaitKind::NextFrame);
     parent->issuedFrame = -1;
+    startFrame_ = -1;  // due at this frame's resume point, should that pass still come
   }
 }
 
@@ -84,45 +95,66 @@ bool RoutineScheduler::Due(const RoutineState& s) const {
     case WaitKind::NextFrame: return true;
     case WaitKind::GameSeconds: return time_.time + kSlack >= s.until;
     case WaitKind::RealSeconds: return time_.realtimeSinceStartup + kSlack >= s.until;
-    case WaitKind::Until: return !s.condition || s.condition();
+    case WaitKind::Until: return s.condition == nullptr || !*s.condition || (*s.condition)();
     default: return false;
   }
 }
 
 void RoutineScheduler::ResumeWhere(bool endOfFrame) {
   const unsigned phase = ++phaseSerial_;
-  const std::size_t n = routines_.size();
+  // Without a routine that can be due, the pass would only find routines whose
+  // owner is gone, which the collection finds as well.
+  std::size_t n = routines_.size();
+  if (endOfFrame && endOfFrameWaits_ == 0) n = 0;
+  if (!endOfFrame && startFrame_ == time_.frameCount) n = startsFrom_;
   for (std::size_t i = 0; i < n; ++i) {
     // The list may grow while a routine runs, but a state stays where it is.
     RoutineState& s = *routines_[i];
     if (s.finished || s.stopped || s.running) continue;
     if (OwnerGone(s)) {
       s.stopped = true;
+      doomed_ = true;
       continue;
     }
     const bool due = endOfFrame ? (s.wait == WaitKind::EndOfFrame && s.issuedPhase < phase) : Due(s);
-    if (due) Run(std::shared_ptr<RoutineState>(routines_[i]));
+    if (due) Run(RoutineStateRef(routines_[i]));
   }
-  Collect();
+  CollectIfAny();
 }
 
 void RoutineScheduler::ResumeFrameWaits() { ResumeWhere(false); }
 void RoutineScheduler::ResumeEndOfFrame() { ResumeWhere(true); }
 
+void RoutineScheduler::CollectIfAny() {
+  // A routine ends by finishing, by being stopped or with its owner: destroyed
+  // (the scene collects after destroying) or gone from the hierarchy.
+  if (doomed_ || collectedDeactivations_ != deactivations_) Collect();
+}
+
 void RoutineScheduler::Collect() {
   // One pass: whether a routine is gone depends on nothing a parent's release changes.
-  std::vector<std::shared_ptr<RoutineState>> dead;
+  std::vector<RoutineStateRef> dead;
   std::size_t kept = 0;
+  std::size_t startsFrom = startsFrom_;
+  bool keptEnded = false;
   for (std::size_t i = 0; i < routines_.size(); ++i) {
+    if (i == startsFrom_) startsFrom = kept;
     RoutineState& s = *routines_[i];
     if (!s.finished && !s.stopped && !s.running && OwnerGone(s)) s.stopped = true;
     if (s.stopped) ReleaseParent(s);
-    if ((s.finished || s.stopped) && !s.running)
+    if ((s.finished || s.stopped) && !s.running) {
+      SetWait(s, WaitKind::None);
       dead.push_back(std::move(routines_[i]));
-    else if (kept++ != i)
-      routines_[kept - 1] = std::move(routines_[i]);
+    } else {
+      keptEnded |= s.finished || s.stopped;
+      if (kept++ != i) routines_[kept - 1] = std::move(routines_[i]);
+    }
   }
+  if (startsFrom_ >= routines_.size()) startsFrom = kept;
+  startsFrom_ = startsFrom;
   routines_.resize(kept);
+  doomed_ = keptEnded;
+  collectedDeactivations_ = deactivations_;
   if (dead.empty()) return;
   ReleaseSlack(routines_);
   // Frames are destroyed only after the list is consistent: a frame's locals may
@@ -134,15 +166,29 @@ void RoutineScheduler::Collect() {
       h.destroy();
     }
   }
+  // What a handle still holds says only that the routine ended.
+  for (auto& s : dead) {
+    s->owner.Reset();
+    s->waitingParent = {};
+  }
 }
 
 void RoutineScheduler::StopAllOf(const Component& owner) {
   for (auto& s : routines_)
-    if (s->owner.Is(&owner)) s->stopped = true;
+    if (s->owner.Is(&owner)) {
+      s->stopped = true;
+      doomed_ = true;
+    }
 }
 
 void RoutineScheduler::StopAll() {
-  for (auto& s : routines_) s->stopped = true;
+  for (auto& s : routines_) {
+    s->stopped = true;
+    s->wait = WaitKind::None;
+  }
+  endOfFrameWaits_ = 0;
+  startFrame_ = -1;
+  doomed_ = false;
   auto all = std::move(routines_);
   routines_.clear();
   for (auto& s : all) {
@@ -152,6 +198,11 @@ void RoutineScheduler::StopAll() {
       h.destroy();
     }
   }
+  for (auto& s : all)
+    if (!s->running) {
+      s->owner.Reset();
+      s->waitingParent = {};
+    }
 }
 
 }  // namespace Engine
