@@ -1,10 +1,13 @@
-// Timed routines: every kind of wait, awaiting another routine, stopping, and
-// ending with the owner's object.
+// Timed routines: every kind of wait, awaiting another routine, stopping,
+// ending with the owner's object, and their frames' slabs.
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Scene.h"
+#include "Engine/Core/SmallPool.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 using namespace Engine;
@@ -43,6 +46,15 @@ Routine Forever(Host* h) {
     co_await NextFrame{};
     h->log.push_back("tick");
   }
+}
+
+// Locals that live across waits are kept in the routine's frame.
+template <int N>
+Routine Holding(Host* h, int id, int frames) {
+  std::array<int, N> mine;
+  mine.fill(id);
+  for (int f = 0; f < frames; ++f) co_await NextFrame{};
+  h->log.push_back(std::all_of(mine.begin(), mine.end(), [id](int v) { return v == id; }) ? "kept" : "overwritten");
 }
 
 struct RoutineTest : ::testing::Test {
@@ -133,4 +145,36 @@ TEST_F(RoutineTest, StartingOnAnInactiveObjectIsRefused) {
   host->gameObject().SetActive(false);
   auto r = host->StartRoutine(Forever(host.Get()));
   EXPECT_FALSE(r.IsRunning());
+}
+
+// Frames of several sizes (the largest past the pooled ones) start and end in
+// a mixed order: each keeps its locals, a handle outlives its routine, and a
+// second burst takes no more slab memory than the first left.
+TEST_F(RoutineTest, FramesKeepTheirLocalsAndBurstsDoNotGrowThePool) {
+  std::vector<RoutineHandle> handles;
+  auto burst = [&] {
+    handles.clear();
+    host->log.clear();
+    for (int i = 0; i < 3000; ++i) {
+      const int frames = 1 + i % 4;
+      switch (i % 4) {
+        case 0: handles.push_back(host->StartRoutine(Holding<1>(host.Get(), i, frames))); break;
+        case 1: handles.push_back(host->StartRoutine(Holding<20>(host.Get(), i, frames))); break;
+        case 2: handles.push_back(host->StartRoutine(Holding<100>(host.Get(), i, frames))); break;
+        default: handles.push_back(host->StartRoutine(Holding<200>(host.Get(), i, frames))); break;
+      }
+    }
+    for (std::size_t i = 0; i < handles.size(); i += 5) handles[i].Stop();
+    scene.Step(5);
+    EXPECT_EQ(std::count(host->log.begin(), host->log.end(), "kept"), 2400);
+    EXPECT_EQ(host->log.size(), 2400u);
+    for (auto& h : handles) EXPECT_FALSE(h.IsRunning());
+    EXPECT_EQ(scene.routines().Count(), 0u);
+  };
+  burst();
+  const std::size_t slabs = PoolSlabBytes();
+  burst();
+  EXPECT_LE(PoolSlabBytes(), slabs);
+  handles.front().Stop();  // long after its routine ended: nothing to stop
+  EXPECT_FALSE(handles.front().IsRunning());
 }
