@@ -63,6 +63,10 @@ class GameObject : public Referable {
   Ref<T> AddComponent();
   template <class T>
   Ref<T> GetComponent() const;
+  // GetComponent's target without making a handle to it (null for none): for
+  // searches that look at many objects and keep few. Good until it is destroyed.
+  template <class T>
+  T* FindComponent() const;
   template <class T>
   std::vector<Ref<T>> GetComponents() const;
   template <class T>
@@ -146,6 +150,13 @@ template <class T>
 Ref<T> GameObject::GetComponent() const {
   for (auto& c : components_)
     if (auto* t = As<T>(c.get()); t && !IsRemoved(*c)) return RefTo<T>(t);
+  return nullptr;
+}
+
+template <class T>
+T* GameObject::FindComponent() const {
+  for (auto& c : components_)
+    if (auto* t = As<T>(c.get()); t && !IsRemoved(*c)) return t;
   return nullptr;
 }
 

@@ -77,11 +77,12 @@ void Block::FindNeighbors() {
   for (const Engine::GameObject* o : objects)
     if (o)
       for (const auto& c : o->components()) __builtin_prefetch(c.get());
-  std::array<BlockRef, 6> blocks;
-  for (std::size_t i = 0; i < hits.size(); ++i)
-    if (objects[i]) blocks[i] = objects[i]->GetComponent<Block>();
-  for (const BlockRef& other : blocks)
-    if (other) AddNeighbor(other);
+  std::array<Block*, 6> blocks;
+  for (std::size_t i = 0; i < hits.size(); ++i) blocks[i] = objects[i] ? objects[i]->FindComponent<Block>() : nullptr;
+  // A handle only for a block not linked yet (few are, after a placement):
+  // making one touches the block's lifeline, another cache miss.
+  for (Block* other : blocks)
+    if (other && !neighboringBlocks.Contains(other->record_.get())) AddNeighbor(other->Self<Block>());
   neighborsChecked = true;
 }
 
