@@ -69,7 +69,11 @@ void Routine::promise_type::unhandled_exception() noexcept {
 }
 
 void Routine::Awaiter::await_suspend(std::coroutine_handle<>) noexcept {
-  promise->scheduler->Suspend(*promise->state, kind, amount, kind == WaitKind::Until ? &condition : nullptr);
+  promise->scheduler->Suspend(*promise->state, kind, amount, nullptr);
+}
+
+void Routine::ConditionAwaiter::await_suspend(std::coroutine_handle<>) noexcept {
+  promise->scheduler->Suspend(*promise->state, WaitKind::Until, 0.0, &condition);
 }
 
 Routine::ChildAwaiter Routine::promise_type::await_transform(Routine child) {

@@ -116,10 +116,19 @@ class Routine {
   struct promise_type;
   using Handle = std::coroutine_handle<promise_type>;
 
+  // A wait on the clocks or the frame: a few words in the routine's frame.
   struct Awaiter {
     promise_type* promise;
     WaitKind kind;
     double amount = 0.0;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<>) noexcept;
+    void await_resume() const noexcept {}
+  };
+
+  // A wait for a condition, which the scheduler reads here while it waits.
+  struct ConditionAwaiter {
+    promise_type* promise;
     std::function<bool()> condition;
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<>) noexcept;
@@ -151,15 +160,11 @@ class Routine {
     void return_void() noexcept {}
     void unhandled_exception() noexcept;
 
-    Awaiter await_transform(WaitForSeconds w) { return {this, WaitKind::GameSeconds, w.seconds, {}}; }
-    Awaiter await_transform(WaitForSecondsRealtime w) {
-      return {this, WaitKind::RealSeconds, w.seconds, {}};
-    }
-    Awaiter await_transform(NextFrame) { return {this, WaitKind::NextFrame, 0.0, {}}; }
-    Awaiter await_transform(EndOfFrame) { return {this, WaitKind::EndOfFrame, 0.0, {}}; }
-    Awaiter await_transform(WaitUntil w) {
-      return {this, WaitKind::Until, 0.0, std::move(w.condition)};
-    }
+    Awaiter await_transform(WaitForSeconds w) { return {this, WaitKind::GameSeconds, w.seconds}; }
+    Awaiter await_transform(WaitForSecondsRealtime w) { return {this, WaitKind::RealSeconds, w.seconds}; }
+    Awaiter await_transform(NextFrame) { return {this, WaitKind::NextFrame, 0.0}; }
+    Awaiter await_transform(EndOfFrame) { return {this, WaitKind::EndOfFrame, 0.0}; }
+    ConditionAwaiter await_transform(WaitUntil w) { return {this, std::move(w.condition)}; }
     ChildAwaiter await_transform(Routine child);
     ChildAwaiter await_transform(RoutineHandle running);
   };

@@ -319,7 +319,13 @@ void Scene::RunFixedSteps() {
 
 void Scene::RunPendingStarts() {
   const std::size_t n = pendingStarts_.size();
+  // After a large placement the queued components and their objects lie far
+  // apart: each is asked for some turns ahead, so the reads overlap. (Queued
+  // components stay allocated until the end of the frame.)
+  constexpr std::size_t kAhead = 4;
   for (std::size_t i = 0; i < n; ++i) {
+    if (i + 2 * kAhead < n) __builtin_prefetch(pendingStarts_[i + 2 * kAhead]);
+    if (i + kAhead < n) __builtin_prefetch(pendingStarts_[i + kAhead]->gameObject_);
     Component* c = pendingStarts_[i];
     if (c == nullptr) continue;
     c->startQueued_ = false;
