@@ -8,6 +8,9 @@
 
 class CreateSound : public Engine::Component {
  public:
+  // Without a cooldown running there is nothing to count down.
+  CreateSound() { PauseUpdates(); }
+
   SoundObjectRef sound;
   float delay = 0.0f;
   float coolDown = 0.0f;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,29 @@ TEST_F(CoreTest, PausedUpdatesStopUntilResumedAndThenRunAfterTheOthers) {
     scene.Destroy(q->gameObject());
     scene.Step(1);
   }
+}
+
+// Paused before it is added, a component is not updated until it resumes
+// (and then runs after the others); its other hook stays paused.
+TEST_F(CoreTest, UpdatesPausedAtConstructionNeverRunUntilResumed) {
+  struct Asleep : Recorder {
+    Asleep() {
+      id = "a";
+      PauseUpdates();
+      PauseLateUpdates();
+    }
+    void WakeUpdates() { ResumeUpdates(); }
+  };
+  auto a = scene.CreateGameObject("a")->AddComponent<Asleep>();
+  auto q = scene.CreateGameObject("q")->AddComponent<Recorder>();
+  q->id = "q";
+  scene.Step(2);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "a.Start"), 1);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "a.Update") + std::count(trace.begin(), trace.end(), "a.LateUpdate"), 0);
+  trace.clear();
+  a->WakeUpdates();
+  scene.Step(1);
+  EXPECT_EQ(trace, (std::vector<std::string>{"q.Update", "a.Update", "q.LateUpdate"}));
 }
 
 // Once a class is known to have no Update or LateUpdate its components are no

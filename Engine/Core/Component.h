@@ -66,7 +66,8 @@ class Component : public Referable, public Pooled {
   void ListenToTransform();
   // Update calls stop (from the end of this frame's pass) and start again: for
   // a component whose Update has nothing to do for a while. A resumed component
-  // is updated after those that never paused.
+  // is updated after those that never paused. Paused in its constructor, a
+  // component is not updated at all until it resumes.
   void PauseUpdates() { hasNoUpdate_ = true; }
   void ResumeUpdates();
   // The same for LateUpdate.

@@ -183,14 +183,15 @@ void Scene::LoadScene(std::function<void(Scene&)> build) { pendingLoad_ = std::m
 void Scene::Register(Component& c, DeclaredHooks hooks) {
   if (hooks.focus) focusListeners_.push_back(&c);
   // A class without its own hook is never listed (the empty default would
-  // only unlist it on its first call); one found empty at run time neither.
-  if (!hooks.update || HookIsEmpty(c, false)) {
+  // only unlist it on its first call); one found empty at run time neither,
+  // nor a component that paused its updates before it was added.
+  if (!hooks.update || c.hasNoUpdate_ || HookIsEmpty(c, false)) {
     c.hasNoUpdate_ = true;
     c.inUpdateList_ = false;
   } else {
     updaters_.push_back(&c);
   }
-  if (!hooks.lateUpdate || HookIsEmpty(c, true)) {
+  if (!hooks.lateUpdate || c.hasNoLateUpdate_ || HookIsEmpty(c, true)) {
     c.hasNoLateUpdate_ = true;
     c.inLateUpdateList_ = false;
   } else {
