@@ -9,6 +9,7 @@
 #include "Engine/Physics/Rigidbody.h"
 #include "Scenes/GameLayers.h"
 #include "Engine/World/StandardServices.h"
+#include "Engine/Physics/BulletHeap.h"
 #include "Support/HeapBytes.h"
 
 #include <LinearMath/btAlignedAllocator.h>
@@ -723,4 +724,49 @@ TEST(BulletHeapTest, BlocksComeUnpaddedAndAligned) {
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide) % 64, 0u);
   blocks.push_back(wide);
   for (void* b : blocks) btAlignedFree(b);
+}
+
+// Blocks of every size Bullet asks for, small (its own pool) and large (the
+// heap), mixed and freed out of order: none overlaps another, each keeps what
+// was written to it, a freed block serves the next of its size, and the
+// pool's count of bytes in use comes back to where it was.
+TEST(BulletHeapTest, MixedBlocksStayApartAndAreCountedBack) {
+  const std::size_t sizes[] = {1, 16, 17, 56, 88, 112, 128, 129, 744};
+  struct Block {
+    unsigned char* p;
+    std::size_t size;
+  };
+  std::vector<Block> blocks, sorted;
+  std::vector<unsigned char*> freed;
+  blocks.reserve(300 * std::size(sizes));
+  sorted.reserve(blocks.capacity());
+  freed.reserve(blocks.capacity());
+  const std::size_t before = Engine::detail::BulletBytesInUse();
+  for (int round = 0; round < 300; ++round)
+    for (std::size_t size : sizes)
+      blocks.push_back({static_cast<unsigned char*>(btAlignedAlloc(int(size), 16)), size});
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(blocks[i].p) % 16, 0u);
+    std::fill_n(blocks[i].p, blocks[i].size, static_cast<unsigned char>(i));
+  }
+  sorted = blocks;
+  std::sort(sorted.begin(), sorted.end(), [](const Block& a, const Block& b) { return a.p < b.p; });
+  for (std::size_t i = 1; i < sorted.size(); ++i) ASSERT_LE(sorted[i - 1].p + sorted[i - 1].size, sorted[i].p);
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    ASSERT_EQ(std::count(blocks[i].p, blocks[i].p + blocks[i].size, static_cast<unsigned char>(i)),
+              std::ptrdiff_t(blocks[i].size));
+  // Every other block goes, then one of each size comes: the small ones where
+  // a block of their size was.
+  for (std::size_t i = 0; i < blocks.size(); i += 2) {
+    freed.push_back(blocks[i].p);
+    btAlignedFree(blocks[i].p);
+  }
+  for (std::size_t size : sizes) {
+    void* again = btAlignedAlloc(int(size), 16);
+    if (size <= 128 && Engine::detail::BulletBytesInUse() != 0)
+      EXPECT_NE(std::find(freed.begin(), freed.end(), again), freed.end()) << size;
+    btAlignedFree(again);
+  }
+  for (std::size_t i = 1; i < blocks.size(); i += 2) btAlignedFree(blocks[i].p);
+  EXPECT_EQ(Engine::detail::BulletBytesInUse(), before);
 }

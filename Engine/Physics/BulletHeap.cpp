@@ -2,19 +2,130 @@
 
 #include <LinearMath/btAlignedAllocator.h>
 
+#include <sys/mman.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <new>
 
 namespace Engine::detail {
 namespace {
 
-void* Allocate(std::size_t size, int alignment) {
+void* HeapAllocate(std::size_t size, int alignment) {
   if (alignment <= int(alignof(std::max_align_t))) return std::malloc(size);
   void* p = nullptr;
   return posix_memalign(&p, std::size_t(alignment), size) == 0 ? p : nullptr;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer sees each block as its own allocation.
+void* Allocate(std::size_t size, int alignment) { return HeapAllocate(size, alignment); }
 void Free(void* p) { std::free(p); }
+std::size_t PooledBytes() { return 0; }
+#else
+// Blocks of up to kLargest bytes, in classes kStep apart, come from runs of
+// kRunBytes taken in turn from one range of address space reserved at the
+// start; the range's pages are filled kFillBytes at a time, in one call, as
+// the runs reach them. A freed block waits for the next block of its class.
+constexpr std::size_t kLargest = 128;
+constexpr std::size_t kStep = 16;
+constexpr std::size_t kClasses = kLargest / kStep;
+constexpr std::size_t kRunBytes = std::size_t(64) << 10;
+constexpr std::size_t kFillBytes = std::size_t(2) << 20;
+constexpr std::size_t kReserveBytes = std::size_t(8) << 30;  // address space only
+constexpr std::size_t kRuns = kReserveBytes / kRunBytes;
+
+struct Pool {
+  std::mutex lock;  // Bullet runs on the main thread, but nothing else needs to know
+  char* base = nullptr;  // null when the range could not be reserved: all from the heap
+  std::size_t runsUsed = 0;
+  std::uint8_t runClass[kRuns];  // by run in use: its class (the rest never read)
+  struct Class {
+    void* free = nullptr;  // freed blocks, linked through their first word
+    char* next = nullptr;  // the current run's untouched rest
+    char* end = nullptr;
+  } classes[kClasses];
+  std::size_t bytesInUse = 0;
+
+  Pool() {
+    void* range = mmap(nullptr, kReserveBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (range != MAP_FAILED) base = static_cast<char*>(range);
+  }
+  bool Owns(const void* p) const {
+    return base != nullptr && static_cast<const char*>(p) >= base &&
+           static_cast<const char*>(p) < base + kReserveBytes;
+  }
+  // A new run for class c, or null when the range is used up.
+  char* TakeRun(std::size_t c) {
+    if (runsUsed == kRuns) return nullptr;
+    char* run = base + runsUsed * kRunBytes;
+    // Faulting in one page at a time costs far more than filling them all in
+    // one call (a large placement makes a hundred thousand blocks in one
+    // frame); where the call is not known, pages come as they are touched.
+#ifdef MADV_POPULATE_WRITE
+    if (runsUsed % (kFillBytes / kRunBytes) == 0) madvise(run, kFillBytes, MADV_POPULATE_WRITE);
+#endif
+    runClass[runsUsed++] = std::uint8_t(c);
+    return run;
+  }
+};
+
+Pool& ThePool() {
+  // Outlives every static object that holds Bullet's blocks, and takes nothing
+  // from the heap (its table would count as a heap block in use).
+  alignas(Pool) static unsigned char storage[sizeof(Pool)];
+  static Pool* pool = new (storage) Pool;
+  return *pool;
+}
+
+void* Allocate(std::size_t size, int alignment) {
+  if (size > kLargest || alignment > int(kStep)) return HeapAllocate(size, alignment);
+  Pool& pool = ThePool();
+  if (pool.base == nullptr) return HeapAllocate(size, alignment);
+  const std::size_t c = size == 0 ? 0 : (size - 1) / kStep;
+  const std::size_t bytes = (c + 1) * kStep;
+  std::lock_guard<std::mutex> guard(pool.lock);
+  Pool::Class& k = pool.classes[c];
+  void* block = k.free;
+  if (block != nullptr) {
+    k.free = *static_cast<void**>(block);
+  } else {
+    if (std::size_t(k.end - k.next) < bytes) {
+      char* run = pool.TakeRun(c);
+      if (run == nullptr) return HeapAllocate(size, alignment);
+      k.next = run;
+      k.end = run + kRunBytes;
+    }
+    block = k.next;
+    k.next += bytes;
+  }
+  pool.bytesInUse += bytes;
+  return block;
+}
+
+void Free(void* p) {
+  Pool& pool = ThePool();
+  if (!pool.Owns(p)) {
+    std::free(p);
+    return;
+  }
+  std::lock_guard<std::mutex> guard(pool.lock);
+  const std::size_t c = pool.runClass[std::size_t(static_cast<char*>(p) - pool.base) / kRunBytes];
+  Pool::Class& k = pool.classes[c];
+  *static_cast<void**>(p) = k.free;
+  k.free = p;
+  pool.bytesInUse -= (c + 1) * kStep;
+}
+
+std::size_t PooledBytes() {
+  Pool& pool = ThePool();
+  std::lock_guard<std::mutex> guard(pool.lock);
+  return pool.bytesInUse;
+}
+#endif
 
 // Before any other static object of the program is made (some could own
 // Bullet objects); Bullet's own libraries allocate nothing while loading.
@@ -26,5 +137,7 @@ void UseHeapForBullet() {
   static const bool installed = (btAlignedAllocSetCustomAligned(Allocate, Free), true);
   (void)installed;
 }
+
+std::size_t BulletBytesInUse() { return PooledBytes(); }
 
 }  // namespace Engine::detail

@@ -1,14 +1,24 @@
-// Bullet's memory straight from the C heap.
+// Bullet's memory: its small blocks from a pool of their own, the rest
+// straight from the C heap.
 #pragma once
+
+#include <cstddef>
 
 namespace Engine::detail {
 
 // Bullet's own aligned allocator pads every block by its alignment and a
 // pointer so that it can align it by hand: 23 bytes on each collision object,
-// broadphase proxy and tree node. The C heap already gives 16-byte alignment,
-// all that Bullet asks of nearly every block, so blocks come from it directly.
-// Installed once, before main, so that every block Bullet frees came from the
-// same allocator; calling this again changes nothing.
+// broadphase proxy and tree node. Instead, blocks of up to 128 bytes (Bullet's
+// broadphase proxies and tree nodes, 16-aligned) come unpadded from a pool
+// whose memory is filled in large steps (a large placement makes a hundred
+// thousand of them in one frame, and would otherwise fault in a page every
+// 4 KB); larger or wider-aligned ones come from the C heap. Installed once,
+// before main, so that every block Bullet frees came from the same allocator;
+// calling this again changes nothing.
 void UseHeapForBullet();
+
+// Bytes of the pool's blocks in use (0 under the address sanitizer, where every
+// block is a heap block): for counts of what long play keeps.
+std::size_t BulletBytesInUse();
 
 }  // namespace Engine::detail

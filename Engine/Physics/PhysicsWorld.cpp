@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <random>
@@ -165,6 +166,8 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
       m_nonStaticRigidBodies.remove(body);
     RemoveObject(body);
   }
+  // Room for `more` objects after those listed.
+  void Reserve(std::size_t more) { m_collisionObjects.reserve(m_collisionObjects.size() + int(more)); }
   // Puts `o` last in the world's order as addCollisionObject does, for a caller
   // that gives it its broadphase proxy itself.
   void List(btCollisionObject* o) {
@@ -229,6 +232,11 @@ constexpr float kSleepLinear = 0.1f;
 constexpr float kSleepAngular = 0.1f;
 // Rays asked to reach "infinitely" far are cut here.
 constexpr float kLongestRay = 1.0e5f;
+// How far ahead a pass over many objects asks for the next ones' memory, and
+// where in a collision object the fields lie that Bullet's add writes (its
+// broadphase handle and its place in the world's list share one line).
+constexpr std::size_t kAhead = 8;
+constexpr std::size_t kListedFields = 192;
 // A flush that adds this many standing objects settles them at once.
 constexpr int kSettleBatch = 256;
 // Standing objects added together from this many on go into Bullet in bulk.
@@ -669,6 +677,7 @@ void PhysicsWorld::Flush() {
   DropLeftProxies();
   if (dirty_.empty()) return;
   flushing_ = true;
+  if (dirty_.size() >= kBulkBatch) staged_.reserve(dirty_.size());  // at most one each
   for (std::size_t i = 0; i < dirty_.size(); ++i)
     if (Record* r = dirty_[i]) Reconcile(r->owner->gameObject());
   dirty_.clear();
@@ -780,9 +789,14 @@ void PhysicsWorld::Reconcile(GameObject& o) {
 
 // Whether the shape at that pose lies within the world's bounds; the first time
 // it does not, one warning.
-bool PhysicsWorld::Inside(Record& r, const btCollisionShape* shape, const btTransform& pose) {
+bool PhysicsWorld::Inside(Record& r, const btCollisionShape* shape, const btTransform& pose,
+                          StandingBounds* bounds) {
   btVector3 lo, hi;
   shape->getAabb(pose, lo, hi);
+  if (bounds != nullptr) {
+    std::memcpy(bounds->lo, &lo, sizeof(bounds->lo));
+    std::memcpy(bounds->hi, &hi, sizeof(bounds->hi));
+  }
   bool inside = true;
   for (int i = 0; i < 3; ++i)  // false for NaN too
     inside = inside && std::abs(lo[i]) <= kWorldLimit && std::abs(hi[i]) <= kWorldLimit;
@@ -797,7 +811,8 @@ void PhysicsWorld::AddStatic(ColliderRecord& c) {
   if (!c.object) c.object = std::make_unique<btCollisionObject>();
   btCollisionObject* obj = c.object.get();
   const btTransform pose = PoseOf(c.collider->transform(), c.collider->LocalCenter());
-  if (!Inside(c, c.shape.get(), pose)) return;
+  StandingBounds bounds;
+  if (!Inside(c, c.shape.get(), pose, &bounds)) return;
   obj->setCollisionShape(c.shape.get());
   obj->setUserPointer(c.collider);
   int flags = btCollisionObject::CF_STATIC_OBJECT;
@@ -807,7 +822,7 @@ void PhysicsWorld::AddStatic(ColliderRecord& c) {
   // Standing objects sleep: Bullet then skips them in its per-step bound refresh.
   obj->forceActivationState(ISLAND_SLEEPING);
   c.inWorld = true;
-  StageStanding(obj, LayerBit(c.collider->gameObject().layer()));
+  StageStanding(obj, LayerBit(c.collider->gameObject().layer()), bounds);
 }
 
 void PhysicsWorld::RemoveStatic(ColliderRecord& c) {
@@ -850,7 +865,8 @@ void PhysicsWorld::AddBody(BodyRecord& b) {
   const vec3 localCenter = sc != nullptr ? sc->collider->LocalCenter() : vec3(0.0f);
   b.centerOffset = localCenter * t.lossyScale();
   const btTransform pose = PoseOf(t, localCenter);
-  if (!Inside(b, obj->getCollisionShape(), pose)) return;
+  StandingBounds bounds;
+  if (!Inside(b, obj->getCollisionShape(), pose, &bounds)) return;
   obj->setWorldTransform(pose);
   obj->setInterpolationWorldTransform(pose);
   const int group = LayerBit(rb.gameObject().layer());
@@ -858,7 +874,7 @@ void PhysicsWorld::AddBody(BodyRecord& b) {
     rb.velocity_ = vec3(0.0f);
     rb.angularVelocity_ = vec3(0.0f);
     obj->forceActivationState(ISLAND_SLEEPING);  // as Bullet files a static body
-    StageStanding(obj, group);
+    StageStanding(obj, group, bounds);
   } else {
     CommitStanding();
     body->forceActivationState(ACTIVE_TAG);
@@ -1040,8 +1056,8 @@ void PhysicsWorld::FileLoosened() {
     KeepTreeShallow(0);
 }
 
-void PhysicsWorld::StageStanding(btCollisionObject* o, int group) {
-  staged_.push_back({o, group});
+void PhysicsWorld::StageStanding(btCollisionObject* o, int group, const StandingBounds& bounds) {
+  staged_.push_back({o, group, bounds});
   if (!flushing_) CommitStanding();
 }
 
@@ -1097,11 +1113,18 @@ void PhysicsWorld::AddStandingInBulk() {
   const int firstNew = dbvt_->m_gid + 1;
   std::vector<btDbvtNode*> leaves;
   leaves.reserve(staged_.size());
-  for (const StagedStanding& s : staged_) {
+  world->Reserve(staged_.size());
+  for (std::size_t i = 0; i < staged_.size(); ++i) {
+    // The objects were made long before (their fields Bullet's add writes are
+    // far out of cache by now): ask for them a few ahead.
+    if (i + kAhead < staged_.size())
+      __builtin_prefetch(reinterpret_cast<const char*>(staged_[i + kAhead].object) + kListedFields, 1);
+    const StagedStanding& s = staged_[i];
     btCollisionObject* o = s.object;
     world->List(o);
     btVector3 lo, hi;
-    o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+    std::memcpy(&lo, s.bounds.lo, sizeof(s.bounds.lo));
+    std::memcpy(&hi, s.bounds.hi, sizeof(s.bounds.hi));
     auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16)) btDbvtProxy(lo, hi, o, s.group, kAllLayers);
     proxy->m_uniqueId = ++dbvt_->m_gid;
     proxy->stage = btDbvtBroadphase::STAGECOUNT;

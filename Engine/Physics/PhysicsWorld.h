@@ -157,10 +157,16 @@ class PhysicsWorld {
   void PlaceStatic(detail::ColliderRecord& c);
   std::unique_ptr<btCollisionObject> Embody(detail::BodyRecord& b, bool simulated);
   void AddBody(detail::BodyRecord& b);
+  // A standing object's bounds as Bullet's broadphase files them (the two
+  // btVector3 of getAabb, every lane kept), worked out while it is at hand.
+  struct StandingBounds {
+    alignas(16) float lo[4];
+    alignas(16) float hi[4];
+  };
   // Standing objects a flush adds go into Bullet together, when the flush ends
   // or before anything else of Bullet's changes: one by one as Bullet adds them,
   // or, for a large batch, straight into its tree of resting objects built once.
-  void StageStanding(btCollisionObject* o, int group);
+  void StageStanding(btCollisionObject* o, int group, const StandingBounds& bounds);
   void CommitStanding();
   void AddStandingInBulk();
   void RemoveBody(detail::BodyRecord& b);
@@ -175,7 +181,8 @@ class PhysicsWorld {
   void DropLeftProxies();
   void FileLoosened();
   void RepointManifolds();
-  bool Inside(detail::Record& r, const btCollisionShape* shape, const btTransform& pose);
+  bool Inside(detail::Record& r, const btCollisionShape* shape, const btTransform& pose,
+              StandingBounds* bounds = nullptr);
   void KeepTreeShallow(int set);
   void SettleStanding();
   void WriteBack();
@@ -209,6 +216,7 @@ class PhysicsWorld {
   struct StagedStanding {
     btCollisionObject* object;
     int group;
+    StandingBounds bounds;
   };
   std::vector<StagedStanding> staged_;  // see StageStanding
   struct ColliderChange {

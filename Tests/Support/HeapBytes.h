@@ -1,7 +1,9 @@
 // Bytes the program has allocated and not yet freed: the allocator's own count
-// (ASan's when it replaces malloc), for tests and benchmarks that check what
-// long play keeps.
+// (ASan's when it replaces malloc) with the blocks of Bullet's own pool, for
+// tests and benchmarks that check what long play keeps.
 #pragma once
+
+#include "Engine/Physics/BulletHeap.h"
 
 #include <cstddef>
 
@@ -21,7 +23,7 @@ inline std::size_t HeapBytesInUse() {
   // Large blocks (big tables and lists) are mapped apart from the heap's arena
   // and counted apart: both are in use.
   const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
+  return m.uordblks + m.hblkhd + Engine::detail::BulletBytesInUse();
 #endif
 }
 
