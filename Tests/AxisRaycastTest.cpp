@@ -199,6 +199,44 @@ TEST(AxisRaycastTest, AnswersAsThePlainRayCastOnRandomWorldsBeforeAndAfterChange
   }
 }
 
+// Six sides at once, and a large batch of such searches worked out ahead on
+// several threads: the same answers as the plain ray cast, asked in order with
+// some skipped, and after the world changes (when the batch must not serve).
+TEST(AxisRaycastTest, SearchesOfSixSidesAndPreparedBatchesAnswerAsThePlainRayCast) {
+  const vec3 sides[] = {vec3(0, 0, 1), vec3(0, 0, -1), vec3(-1, 0, 0), vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, -1, 0)};
+  for (unsigned seed : {5u, 6u}) {
+    RandomWorld w(seed, seed == 6);
+    PhysicsWorld& physics = w.scene.physics();
+    std::vector<vec3> origins;
+    while (origins.size() < 5000)
+      for (const vec3& o : w.Origins()) origins.push_back(o);
+    physics.PrepareAxisRays(origins, sides, 1.0f);
+    ASSERT_EQ(physics.PreparedAxisRaysWaiting(), origins.size()) << "seed " << seed;
+    int differ = 0;
+    std::string first;
+    for (std::size_t i = 0; i < origins.size(); ++i) {
+      if (i % 7 == 3) continue;  // a block that never starts
+      if (i == origins.size() / 2) {
+        EXPECT_GT(physics.PreparedAxisRaysWaiting(), 0u) << "seed " << seed;
+        // The world changes under the rest of the batch.
+        for (std::size_t k = 0; k < w.objects.size(); k += 9)
+          if (w.objects[k]) w.objects[k]->transform().SetPosition(w.objects[k]->transform().position() + vec3(0, 0, 1));
+      }
+      Collider* hits[6];
+      physics.AxisRaycastColliders(origins[i], sides, 1.0f, hits);
+      for (int d = 0; d < 6; ++d) {
+        RaycastHit b;
+        const bool fb = physics.Raycast(origins[i], sides[d], &b, 1.0f);
+        if (hits[d] == (fb ? b.collider.Get() : nullptr)) continue;
+        if (differ++ == 0)
+          first = "origin " + std::to_string(i) + " side " + std::to_string(d) + ": ray " + Describe(fb, b);
+      }
+    }
+    EXPECT_EQ(differ, 0) << "seed " << seed << ", first: " << first;
+    EXPECT_EQ(physics.PreparedAxisRaysWaiting(), 0u) << "seed " << seed;
+  }
+}
+
 TEST(AxisRaycastTest, AWorldThatKeepsChangingIsAnsweredWithoutTheIndex) {
   RandomWorld w(9);
   PhysicsWorld& physics = w.scene.physics();

@@ -23,6 +23,7 @@
 #include "Engine/Physics/Collider.h"
 #include "Engine/Physics/PhysicsRecords.h"
 #include "Engine/Physics/PhysicsWorld.h"
+#include "Engine/Physics/PreparedAxisRays.h"
 
 #include <LinearMath/btAabbUtil2.h>
 
@@ -238,26 +239,101 @@ constexpr float kShortestAxisRay = 1.0f / 1048576.0f;
 
 }  // namespace
 
-PhysicsWorld::AxisAnswer PhysicsWorld::AxisRayFromIndex(vec3 origin, vec3 direction, float maxDistance,
-                                                         int layerMask, QueryTriggerInteraction triggers) {
-  AxisAnswer answer;
-  const auto plain = [&] {
-    answer.kind = AxisAnswer::kAskBullet;
-    return answer;
-  };
+namespace detail {
+
+bool AxisRayTerms(vec3 origin, vec3 direction, float maxDistance, AxisRay& ray) {
   const int axis = AxisOf(direction);
   if (axis < 0 || !FiniteVec(origin) || !FiniteVec(direction) || !(maxDistance >= kShortestAxisRay) ||
       !(maxDistance <= kLongestAxisRay))
-    return plain();
+    return false;
   int exponent = 0;
-  if (std::frexp(maxDistance, &exponent) != 0.5f) return plain();
+  if (std::frexp(maxDistance, &exponent) != 0.5f) return false;
   // As Raycast works them out.
   const float len = glm::length(direction);
-  if (!(len > 1e-12f)) return plain();
+  if (!(len > 1e-12f)) return false;
   const vec3 dir = direction / len;
   const vec3 end = origin + dir * maxDistance;
-  if (std::fabs(dir[axis]) != 1.0f || end[axis] - origin[axis] != dir[axis] * maxDistance) return plain();
+  if (std::fabs(dir[axis]) != 1.0f || end[axis] - origin[axis] != dir[axis] * maxDistance) return false;
+  ray.origin = origin;
+  ray.dir = dir;
+  ray.length = maxDistance;
+  ray.axis = axis;
+  // The segment, grown by far more than any rounding in the slab test.
+  const double grow = (1.0 + maxDistance) / 1048576.0;
+  for (int i = 0; i < 3; ++i) {
+    ray.lo[i] = std::min(double(origin[i]), double(end[i])) - grow;
+    ray.hi[i] = std::max(double(origin[i]), double(end[i])) + grow;
+  }
+  return true;
+}
 
+AxisAnswer IndexedAxisRay(const AxisRayIndex& index, const AxisRay& ray, int layerMask, bool hitTriggers,
+                          bool wantPoint) {
+  AxisAnswer answer;
+  const int axis = ray.axis;
+  // Bullet's ray inputs: exact for these rays.
+  const btVector3 from = ToBt(ray.origin);
+  const btVector3 btDir = ToBt(ray.dir);
+  btVector3 inverse(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+  inverse[axis] = ray.dir[axis];  // +-1
+  unsigned signs[3] = {0, 0, 0};
+  signs[axis] = ray.dir[axis] < 0.0f ? 1u : 0u;
+  const btScalar reach = ray.length;
+  const btCollisionObject* best = nullptr;
+  Collider* bestCollider = nullptr;
+  btScalar bestT = 0;
+  btVector3 bestNormal(0, 0, 0);
+  bool tie = false, needsBullet = false;
+  index.ForEachNear(ray.lo, ray.hi, [&](const AxisRayIndex::Entry& e) {
+    if (needsBullet) return;
+    btScalar tmin = 1;
+    if (!btRayAabb2(from, inverse, signs, e.bounds, tmin, 0, reach)) return;
+    const btCollisionObject* o = e.object;
+    btScalar t;
+    btVector3 n;
+    if (e.standingBox) {
+      // The same tests on the same values as below, without reading the object.
+      if ((e.group & layerMask) == 0 || e.collider == nullptr || (!hitTriggers && e.trigger)) return;
+      if (!RayBox(e.pose, e.half, from, btDir, reach, t, n)) return;
+    } else {
+      const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+      if ((proxy->m_collisionFilterGroup & layerMask) == 0) return;
+      if (ColliderOf(o) == nullptr) return;
+      if (!hitTriggers && IsTrigger(o)) return;
+      if (!IsBox(o)) {
+        needsBullet = true;
+        return;
+      }
+      if (!RayBox(o->getWorldTransform(), BoxHalf(o), from, btDir, reach, t, n)) return;
+    }
+    if (best == nullptr || t < bestT) {
+      best = o;
+      bestCollider = e.standingBox ? e.collider : ColliderOf(o);
+      bestT = t;
+      bestNormal = n;
+      tie = false;
+    } else if (t == bestT && o != best) {
+      tie = true;
+    }
+  });
+  if (needsBullet || tie) return answer;
+  if (best == nullptr) {
+    answer.kind = AxisAnswer::kMiss;
+    return answer;
+  }
+  answer.kind = AxisAnswer::kHit;
+  answer.collider = bestCollider;
+  if (wantPoint) {
+    answer.distance = bestT;
+    answer.point = ray.origin + ray.dir * bestT;
+    answer.normal = glm::normalize(ToGlm(bestNormal));
+  }
+  return answer;
+}
+
+}  // namespace detail
+
+detail::AxisRayIndex* PhysicsWorld::ReadyAxisIndex(std::uint64_t rays) {
   Flush();
   auto* broadphase = static_cast<detail::CountingBroadphase*>(dbvt_);
   if (!axisRays_) axisRays_ = std::make_unique<detail::AxisRayIndex>();
@@ -272,83 +348,35 @@ PhysicsWorld::AxisAnswer PhysicsWorld::AxisRayFromIndex(vec3 origin, vec3 direct
     // Building costs about as much as a few plain rays per object: worth it
     // once that many come between two changes.
     const auto objects = static_cast<std::uint64_t>(world_->getNumCollisionObjects());
-    if (++index.askedSinceChange < 64 + objects / 16) return plain();
+    index.askedSinceChange += rays;
+    if (index.askedSinceChange < 64 + objects / 16) return nullptr;
     index.Build(*world_);
     index.builtAt = stamp;
   }
   index.usedSinceStep = true;
+  return &index;
+}
 
-  const bool hitTriggers = triggers == QueryTriggerInteraction::Collide ||
-                           (triggers == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
-  // Bullet's ray inputs: exact for these rays.
-  const btVector3 from = detail::ToBt(origin);
-  const btVector3 btDir = detail::ToBt(dir);
-  btVector3 inverse(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-  inverse[axis] = dir[axis];  // +-1
-  unsigned signs[3] = {0, 0, 0};
-  signs[axis] = dir[axis] < 0.0f ? 1u : 0u;
-  const btScalar reach = maxDistance;
-  // The segment, grown by far more than any rounding in the slab test.
-  double lo[3], hi[3];
-  const double grow = (1.0 + maxDistance) / 1048576.0;
-  for (int i = 0; i < 3; ++i) {
-    lo[i] = std::min(double(origin[i]), double(end[i])) - grow;
-    hi[i] = std::max(double(origin[i]), double(end[i])) + grow;
-  }
-  const btCollisionObject* best = nullptr;
-  Collider* bestCollider = nullptr;
-  btScalar bestT = 0;
-  btVector3 bestNormal(0, 0, 0);
-  bool tie = false, needsBullet = false;
-  index.ForEachNear(lo, hi, [&](const detail::AxisRayIndex::Entry& e) {
-    if (needsBullet) return;
-    btScalar tmin = 1;
-    if (!btRayAabb2(from, inverse, signs, e.bounds, tmin, 0, reach)) return;
-    const btCollisionObject* o = e.object;
-    btScalar t;
-    btVector3 n;
-    if (e.standingBox) {
-      // The same tests on the same values as below, without reading the object.
-      if ((e.group & layerMask) == 0 || e.collider == nullptr || (!hitTriggers && e.trigger)) return;
-      if (!detail::RayBox(e.pose, e.half, from, btDir, reach, t, n)) return;
-    } else {
-      const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
-      if ((proxy->m_collisionFilterGroup & layerMask) == 0) return;
-      if (detail::ColliderOf(o) == nullptr) return;
-      if (!hitTriggers && detail::IsTrigger(o)) return;
-      if (!detail::IsBox(o)) {
-        needsBullet = true;
-        return;
-      }
-      if (!detail::RayBox(o->getWorldTransform(), detail::BoxHalf(o), from, btDir, reach, t, n)) return;
-    }
-    if (best == nullptr || t < bestT) {
-      best = o;
-      bestCollider = e.standingBox ? e.collider : detail::ColliderOf(o);
-      bestT = t;
-      bestNormal = n;
-      tie = false;
-    } else if (t == bestT && o != best) {
-      tie = true;
-    }
-  });
-  if (needsBullet || tie) return plain();
-  ++axisRaysIndexed_;
-  if (best == nullptr) {
-    answer.kind = AxisAnswer::kMiss;
-    return answer;
-  }
-  answer.kind = AxisAnswer::kHit;
-  answer.collider = bestCollider;
-  answer.distance = bestT;
-  answer.point = origin + dir * bestT;
-  answer.normal = glm::normalize(detail::ToGlm(bestNormal));
-  return answer;
+bool PhysicsWorld::HitsTriggers(QueryTriggerInteraction triggers) const {
+  return triggers == QueryTriggerInteraction::Collide ||
+         (triggers == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+}
+
+detail::AxisAnswer PhysicsWorld::AxisRayFromIndex(vec3 origin, vec3 direction, float maxDistance, int layerMask,
+                                                  QueryTriggerInteraction triggers, bool wantPoint) {
+  detail::AxisRay ray;
+  if (!detail::AxisRayTerms(origin, direction, maxDistance, ray)) return {};
+  const detail::AxisRayIndex* index = ReadyAxisIndex(1);
+  if (index == nullptr) return {};
+  const detail::AxisAnswer a = detail::IndexedAxisRay(*index, ray, layerMask, HitsTriggers(triggers), wantPoint);
+  if (a.kind != detail::AxisAnswer::kAskBullet) ++axisRaysIndexed_;
+  return a;
 }
 
 bool PhysicsWorld::AxisRaycast(vec3 origin, vec3 direction, RaycastHit* hit, float maxDistance,
                                int layerMask, QueryTriggerInteraction triggers) {
-  const AxisAnswer a = AxisRayFromIndex(origin, direction, maxDistance, layerMask, triggers);
+  using detail::AxisAnswer;
+  const AxisAnswer a = AxisRayFromIndex(origin, direction, maxDistance, layerMask, triggers, true);
   if (a.kind == AxisAnswer::kAskBullet) return Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
   if (a.kind == AxisAnswer::kMiss) return false;
   if (hit != nullptr) {
@@ -362,14 +390,21 @@ bool PhysicsWorld::AxisRaycast(vec3 origin, vec3 direction, RaycastHit* hit, flo
 
 Collider* PhysicsWorld::AxisRaycastCollider(vec3 origin, vec3 direction, float maxDistance, int layerMask,
                                             QueryTriggerInteraction triggers) {
-  const AxisAnswer a = AxisRayFromIndex(origin, direction, maxDistance, layerMask, triggers);
+  using detail::AxisAnswer;
+  const AxisAnswer a = AxisRayFromIndex(origin, direction, maxDistance, layerMask, triggers, false);
   if (a.kind == AxisAnswer::kHit) return a.collider;
   if (a.kind == AxisAnswer::kMiss) return nullptr;
+  return PlainRayCollider(origin, direction, maxDistance, layerMask, triggers);
+}
+
+Collider* PhysicsWorld::PlainRayCollider(vec3 origin, vec3 direction, float maxDistance, int layerMask,
+                                         QueryTriggerInteraction triggers) {
   RaycastHit hit;
   return Raycast(origin, direction, &hit, maxDistance, layerMask, triggers) ? hit.collider.Get() : nullptr;
 }
 
 void PhysicsWorld::ReleaseIdleAxisRays() {
+  preparedRays_.reset();  // for the searches of one frame
   if (!axisRays_) return;
   if (!axisRays_->usedSinceStep && !axisRays_->empty()) axisRays_->Clear();
   axisRays_->usedSinceStep = false;

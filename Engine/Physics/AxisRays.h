@@ -6,6 +6,7 @@
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletCollisionCommon.h>
+#include <glm/vec3.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -132,6 +133,31 @@ class AxisRayIndex {
 
 long CellFloor(double v);
 long CellCeil(double v);
+
+// A ray the index can answer, in the terms the world's ray cast works out.
+struct AxisRay {
+  glm::vec3 origin, dir;
+  float length = 0.0f;
+  int axis = 0;
+  double lo[3], hi[3];  // the segment's bounds, grown a hair
+};
+// False for a ray the index cannot answer (not along an axis, or a length
+// that is not a power of two from 2^-20 to 1024).
+bool AxisRayTerms(glm::vec3 origin, glm::vec3 direction, float maxDistance, AxisRay& ray);
+
+// An axis ray's answer from the index, or word that the ray cast must answer it.
+struct AxisAnswer {
+  enum Kind { kAskBullet, kMiss, kHit } kind = kAskBullet;
+  Collider* collider = nullptr;
+  float distance = 0.0f;
+  glm::vec3 point{0.0f};
+  glm::vec3 normal{0.0f};
+};
+// Reads the index and the objects it names, and changes nothing: rays may be
+// answered on several threads at once while nothing else runs. wantPoint:
+// also the distance, point and normal (else only the collider).
+AxisAnswer IndexedAxisRay(const AxisRayIndex& index, const AxisRay& ray, int layerMask, bool hitTriggers,
+                          bool wantPoint);
 
 template <class F>
 void AxisRayIndex::ForEachNear(const double lo[3], const double hi[3], F&& f) const {

@@ -12,6 +12,7 @@
 #include "Engine/Physics/BulletHeap.h"
 #include "Engine/Physics/Collider.h"
 #include "Engine/Physics/PhysicsRecords.h"
+#include "Engine/Physics/PreparedAxisRays.h"
 #include "Engine/Physics/RayTests.h"
 #include "Engine/Physics/Rigidbody.h"
 #include "Engine/Physics/ShapeCache.h"

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct ColliderRecord;
 struct BodyRecord;
 class ShapeCache;
 class AxisRayIndex;
+struct AxisAnswer;
+struct PreparedAxisRays;
 }  // namespace detail
 
 // Whether a query reports trigger colliders: as the world's setting says, or not, or yes.
@@ -98,6 +101,21 @@ class PhysicsWorld {
   Collider* AxisRaycastCollider(vec3 origin, vec3 direction, float maxDistance,
                                 int layerMask = kDefaultRaycastLayers,
                                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  // AxisRaycastCollider along each of `directions` from one origin: hits[i]
+  // for directions[i] (a block's search of its sides).
+  void AxisRaycastColliders(vec3 origin, std::span<const vec3> directions, float maxDistance,
+                            std::span<Collider*> hits, int layerMask = kDefaultRaycastLayers,
+                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  // Works out ahead, on several threads, what AxisRaycastColliders will answer
+  // from each of `origins` (up to 8 directions), for searches about to be made
+  // one by one in about that order (a burst of new blocks'). The answers serve
+  // while nothing comes, goes or moves, until the next step; they are the same
+  // as without them.
+  void PrepareAxisRays(std::span<const vec3> origins, std::span<const vec3> directions, float maxDistance,
+                       int layerMask = kDefaultRaycastLayers,
+                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  // Prepared searches not asked yet, while their answers still serve (for tests).
+  std::size_t PreparedAxisRaysWaiting() const;
   // AxisRaycast calls answered from the index so far (for tests).
   std::uint64_t AxisRaysIndexed() const { return axisRaysIndexed_; }
   // Every collider on the mask's layers whose shape reaches into the sphere.
@@ -187,16 +205,18 @@ class PhysicsWorld {
   void SettleStanding();
   void WriteBack();
   void CollectContacts();
-  // An axis ray's answer from the index, or word that Raycast must answer it.
-  struct AxisAnswer {
-    enum Kind { kAskBullet, kMiss, kHit } kind = kAskBullet;
-    Collider* collider = nullptr;
-    float distance = 0.0f;
-    vec3 point{0.0f};
-    vec3 normal{0.0f};
-  };
-  AxisAnswer AxisRayFromIndex(vec3 origin, vec3 direction, float maxDistance, int layerMask,
-                              QueryTriggerInteraction triggers);
+  // An axis ray's answer from the index (counted), or word that Raycast must answer it.
+  detail::AxisAnswer AxisRayFromIndex(vec3 origin, vec3 direction, float maxDistance, int layerMask,
+                                      QueryTriggerInteraction triggers, bool wantPoint);
+  // The index, flushed and up to date, once enough rays have come since the
+  // last change to be worth building it (`rays`: how many this call asks); null until then.
+  detail::AxisRayIndex* ReadyAxisIndex(std::uint64_t rays);
+  bool HitsTriggers(QueryTriggerInteraction triggers) const;
+  Collider* PlainRayCollider(vec3 origin, vec3 direction, float maxDistance, int layerMask,
+                             QueryTriggerInteraction triggers);
+  // A prepared row for this search, copied into hits; false if there is none.
+  bool ServePreparedAxisRays(vec3 origin, std::span<const vec3> directions, float maxDistance,
+                             std::span<Collider*> hits, int layerMask, QueryTriggerInteraction triggers);
   // Lets the axis-ray index go when no ray used it since the last step.
   void ReleaseIdleAxisRays();
   static void Deliver(GameObject& o, const Collision& c);
@@ -233,6 +253,7 @@ class PhysicsWorld {
   std::unique_ptr<btSphereShape> probeShape_;
   std::unique_ptr<btCollisionObject> probe_;
   std::unique_ptr<detail::AxisRayIndex> axisRays_;  // see AxisRaycast
+  std::unique_ptr<detail::PreparedAxisRays> preparedRays_;  // see PrepareAxisRays
   std::uint64_t axisRaysIndexed_ = 0;
 
   std::vector<std::unique_ptr<detail::ColliderRecord>> colliders_;

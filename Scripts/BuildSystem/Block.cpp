@@ -11,6 +11,7 @@
 #include "Engine/Physics/Collider.h"
 #include "Engine/Physics/PhysicsWorld.h"
 #include "Scripts/BuildSystem/BuildManager.h"
+#include "Scripts/BuildSystem/NeighborSearches.h"
 #include "Scripts/CreateSound.h"
 
 namespace Quarrystead::BuildSystem {
@@ -37,6 +38,11 @@ BlockRecord& Block::Record() {
 }
 
 // ---------------------------------------------------------------- start-up
+
+void Block::Awake() {
+  // Its search at start may then be one of a burst worked out together.
+  NeighborSearches::Of(scene()).Expect(transform().position(), time().frameCount);
+}
 
 void Block::Start() {
   rb = GetComponent<Engine::Rigidbody>();
@@ -68,8 +74,9 @@ void Block::FindNeighbors() {
   // blocks: linking changes no ray's answer, and each step's reads of the six
   // (mostly cache misses in a large world) then overlap instead of waiting one
   // on another.
+  NeighborSearches::Of(scene()).PrepareExpected(physics);
   std::array<Engine::Collider*, 6> hits;
-  for (std::size_t i = 0; i < hits.size(); ++i) hits[i] = physics.AxisRaycastCollider(origin, directions[i], 1.0f);
+  physics.AxisRaycastColliders(origin, directions, 1.0f, hits);
   std::array<const Engine::GameObject*, 6> objects;
   for (std::size_t i = 0; i < hits.size(); ++i) objects[i] = hits[i] ? &hits[i]->gameObject() : nullptr;
   for (const Engine::GameObject* o : objects)

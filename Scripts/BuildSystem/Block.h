@@ -85,6 +85,7 @@ class Block final : public Engine::Component {
   static const std::array<Engine::vec3, 6> directions;
 
  protected:
+  void Awake() override;
   void Start() override;
   void OnEnable() override;
   void OnDestroy() override;

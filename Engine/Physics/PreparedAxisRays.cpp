@@ -1,0 +1,154 @@
+// Searches of several axis rays from one origin, and a large batch of them
+// worked out ahead on several threads (a burst of new blocks, each searching
+// its six sides when it starts).
+#include "Engine/Physics/PreparedAxisRays.h"
+
+#include "Engine/Core/Component.h"
+#include "Engine/Physics/Collider.h"
+#include "Engine/Physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+namespace Engine {
+
+namespace {
+
+// Below this many origins the threads cost more than they save.
+constexpr std::size_t kThreadedRows = 4096;
+constexpr unsigned kMostThreads = 8;
+// How far ahead of the row being served its hits are loaded.
+constexpr std::size_t kLoadAhead = 8;
+
+bool SameVec(const vec3& a, const vec3& b) { return std::memcmp(&a, &b, sizeof(vec3)) == 0; }
+
+bool SameDirections(std::span<const vec3> a, const std::vector<vec3>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameVec);
+}
+
+}  // namespace
+
+void PhysicsWorld::PrepareAxisRays(std::span<const vec3> origins, std::span<const vec3> directions,
+                                   float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
+  preparedRays_.reset();
+  if (origins.empty() || directions.empty() || directions.size() > 8) return;
+  const detail::AxisRayIndex* index = ReadyAxisIndex(origins.size() * directions.size());
+  if (index == nullptr) return;
+  auto p = std::make_unique<detail::PreparedAxisRays>();
+  p->stamp = index->builtAt;
+  p->directions.assign(directions.begin(), directions.end());
+  p->maxDistance = maxDistance;
+  p->layerMask = layerMask;
+  p->hitTriggers = HitsTriggers(triggers);
+  p->origins.assign(origins.begin(), origins.end());
+  const std::size_t rows = origins.size(), width = directions.size();
+  p->answers.assign(rows * width, nullptr);
+  p->objects.assign(rows * width, nullptr);
+  p->indexed.assign(rows, 0);
+  // Each thread answers rows of its own from the index, which nothing changes meanwhile.
+  const auto answerRows = [&](std::size_t from, std::size_t to) {
+    for (std::size_t r = from; r < to; ++r) {
+      std::uint8_t bits = 0;
+      for (std::size_t d = 0; d < width; ++d) {
+        detail::AxisRay ray;
+        if (!detail::AxisRayTerms(origins[r], directions[d], maxDistance, ray)) continue;
+        const detail::AxisAnswer a = detail::IndexedAxisRay(*index, ray, layerMask, p->hitTriggers, false);
+        if (a.kind == detail::AxisAnswer::kAskBullet) continue;
+        p->answers[r * width + d] = a.collider;
+        if (a.collider != nullptr) p->objects[r * width + d] = &a.collider->gameObject();
+        bits |= std::uint8_t(1u << d);
+      }
+      p->indexed[r] = bits;
+    }
+  };
+  const unsigned threads =
+      rows < kThreadedRows ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+  std::vector<std::thread> helpers;
+  const std::size_t share = (rows + threads - 1) / threads;
+  // This thread takes the first share and whatever no helper could be had for.
+  std::size_t handedOut = std::min(rows, share);
+  for (unsigned t = 1; t < threads && handedOut < rows; ++t) {
+    const std::size_t to = std::min(rows, handedOut + share);
+    try {
+      helpers.emplace_back(answerRows, handedOut, to);
+    } catch (const std::system_error&) {
+      break;
+    }
+    handedOut = to;
+  }
+  answerRows(0, std::min(rows, share));
+  answerRows(handedOut, rows);
+  for (std::thread& h : helpers) h.join();
+  // What the index could not answer, Bullet answers here, one ray at a time.
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t d = 0; d < width; ++d)
+      if ((p->indexed[r] & (1u << d)) == 0)
+        if (Collider* c = PlainRayCollider(origins[r], directions[d], maxDistance, layerMask, triggers)) {
+          p->answers[r * width + d] = c;
+          p->objects[r * width + d] = &c->gameObject();
+        }
+  preparedRays_ = std::move(p);
+}
+
+bool PhysicsWorld::ServePreparedAxisRays(vec3 origin, std::span<const vec3> directions, float maxDistance,
+                                         std::span<Collider*> hits, int layerMask,
+                                         QueryTriggerInteraction triggers) {
+  detail::PreparedAxisRays& p = *preparedRays_;
+  // Any change since made the flush before this call known to the broadphase.
+  if (!axisRays_ || !(axisRays_->builtAt == p.stamp) ||
+      !(detail::AxisRayIndex::StampOf(*static_cast<detail::CountingBroadphase*>(dbvt_)) == p.stamp)) {
+    preparedRays_.reset();
+    return false;
+  }
+  if (maxDistance != p.maxDistance || layerMask != p.layerMask || HitsTriggers(triggers) != p.hitTriggers ||
+      !SameDirections(directions, p.directions))
+    return false;
+  const std::size_t rows = p.origins.size(), width = p.directions.size();
+  std::size_t row = p.next;
+  while (row < rows && row < p.next + kLoadAhead && !SameVec(p.origins[row], origin)) ++row;
+  if (row >= rows || !SameVec(p.origins[row], origin)) return false;
+  // The caller reads the hits' colliders and objects next: those of the rows
+  // ahead are loaded meanwhile.
+  if (row + kLoadAhead < rows)
+    for (std::size_t d = 0, at = (row + kLoadAhead) * width; d < width; ++d, ++at) {
+      __builtin_prefetch(p.answers[at]);
+      __builtin_prefetch(p.objects[at]);
+    }
+  std::copy_n(p.answers.begin() + std::ptrdiff_t(row * width), std::min(width, hits.size()), hits.begin());
+  axisRaysIndexed_ += std::uint64_t(std::popcount(p.indexed[row]));
+  axisRays_->usedSinceStep = true;
+  p.next = row + 1;
+  if (p.next == rows) preparedRays_.reset();
+  return true;
+}
+
+std::size_t PhysicsWorld::PreparedAxisRaysWaiting() const {
+  return preparedRays_ ? preparedRays_->origins.size() - preparedRays_->next : 0;
+}
+
+void PhysicsWorld::AxisRaycastColliders(vec3 origin, std::span<const vec3> directions, float maxDistance,
+                                        std::span<Collider*> hits, int layerMask,
+                                        QueryTriggerInteraction triggers) {
+  Flush();
+  if (preparedRays_ && ServePreparedAxisRays(origin, directions, maxDistance, hits, layerMask, triggers)) return;
+  // One look at the index serves every ray: asking changes nothing.
+  const detail::AxisRayIndex* index = ReadyAxisIndex(directions.size());
+  const bool hitTriggers = HitsTriggers(triggers);
+  for (std::size_t i = 0; i < directions.size() && i < hits.size(); ++i) {
+    detail::AxisRay ray;
+    detail::AxisAnswer a;
+    if (index != nullptr && detail::AxisRayTerms(origin, directions[i], maxDistance, ray))
+      a = detail::IndexedAxisRay(*index, ray, layerMask, hitTriggers, false);
+    if (a.kind == detail::AxisAnswer::kAskBullet) {
+      hits[i] = PlainRayCollider(origin, directions[i], maxDistance, layerMask, triggers);
+    } else {
+      ++axisRaysIndexed_;
+      hits[i] = a.collider;
+    }
+  }
+}
+
+}  // namespace Engine

@@ -1,0 +1,29 @@
+// Internal to Engine/Physics: axis-ray answers worked out ahead for searches a
+// caller said it would make, one row per origin in the order it will most
+// likely ask them. Good while the index they came from stands.
+#pragma once
+
+#include "Engine/Physics/AxisRays.h"
+
+#include <glm/vec3.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Engine::detail {
+
+struct PreparedAxisRays {
+  AxisRayIndex::Stamp stamp;
+  std::vector<glm::vec3> directions;
+  float maxDistance = 0.0f;
+  int layerMask = 0;
+  bool hitTriggers = false;
+  std::vector<glm::vec3> origins;
+  std::vector<Collider*> answers;     // origins.size() rows of directions.size()
+  std::vector<const void*> objects;   // each answer's object, loaded ahead of its row
+  std::vector<std::uint8_t> indexed;  // per row, a bit per answer the index gave
+  std::size_t next = 0;               // the row the next search most likely asks
+};
+
+}  // namespace Engine::detail

@@ -1,0 +1,38 @@
+// The neighbour searches new blocks will make when they start. A burst of
+// blocks (a large placement, a blueprint) starts together in one frame; their
+// searches are then worked out together, ahead, and each block's own search
+// finds its answers ready.
+#pragma once
+
+#include "Engine/Math/Math.h"
+
+#include <vector>
+
+namespace Engine {
+class PhysicsWorld;
+class Scene;
+}  // namespace Engine
+
+namespace Quarrystead::BuildSystem {
+
+class NeighborSearches {
+ public:
+  static NeighborSearches& Of(Engine::Scene& scene);
+
+  // A block was made at `origin` in frame `frame`; it will search from there.
+  void Expect(Engine::vec3 origin, int frame);
+  // At a search: when many are expected, has their answers worked out now.
+  // Either way the expected ones are forgotten (they start now or search alone).
+  void PrepareExpected(Engine::PhysicsWorld& physics);
+
+  std::size_t expected() const { return origins_.size(); }
+
+  // Fewer searches than this are made one by one.
+  static constexpr std::size_t kBatch = 2048;
+
+ private:
+  std::vector<Engine::vec3> origins_;
+  int frame_ = 0;
+};
+
+}  // namespace Quarrystead::BuildSystem
