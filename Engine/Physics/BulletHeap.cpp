@@ -33,7 +33,7 @@ constexpr std::size_t kLargest = 128;
 constexpr std::size_t kStep = 16;
 constexpr std::size_t kClasses = kLargest / kStep;
 constexpr std::size_t kRunBytes = std::size_t(64) << 10;
-constexpr std::size_t kFillBytes = std::size_t(2) << 20;
+constexpr std::size_t kFillBytes = std::size_t(512) << 10;
 constexpr std::size_t kReserveBytes = std::size_t(8) << 30;  // address space only
 constexpr std::size_t kRuns = kReserveBytes / kRunBytes;
 
@@ -62,7 +62,7 @@ struct Pool {
   char* TakeRun(std::size_t c) {
     if (runsUsed == kRuns) return nullptr;
     char* run = base + runsUsed * kRunBytes;
-    // Faulting in one page at a time costs far more than filling them all in
+    // Faulting in one page at a time costs far more than filling many in
     // one call (a large placement makes a hundred thousand blocks in one
     // frame); where the call is not known, pages come as they are touched.
 #ifdef MADV_POPULATE_WRITE

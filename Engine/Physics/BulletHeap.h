@@ -10,7 +10,7 @@ namespace Engine::detail {
 // pointer so that it can align it by hand: 23 bytes on each collision object,
 // broadphase proxy and tree node. Instead, blocks of up to 128 bytes (Bullet's
 // broadphase proxies and tree nodes, 16-aligned) come unpadded from a pool
-// whose memory is filled in large steps (a large placement makes a hundred
+// whose memory is filled 512 KB at a time (a large placement makes a hundred
 // thousand of them in one frame, and would otherwise fault in a page every
 // 4 KB); larger or wider-aligned ones come from the C heap. Installed once,
 // before main, so that every block Bullet frees came from the same allocator;
