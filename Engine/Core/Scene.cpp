@@ -436,10 +436,12 @@ void Scene::DestroyNow(GameObject& o, bool root) {
   for (std::size_t i = 0; i < o.components_.size(); ++i) DestroyComponentNow(*o.components_[i]);
   o.destroyed_ = true;
   o.EndLife();
+  // The scheduler is not told: the routines of the object's components end
+  // with the components' lives, which ended above, and no other routine's
+  // object changed.
   if (o.activeInHierarchy_) {
     o.activeInHierarchy_ = false;
     ++o.activationEpoch_;
-    routines_.ObjectDeactivated();
   }
   // A live parent stops listing it; the destroyed subtree keeps its own links.
   if (Transform* p = o.transform_.parent(); root && p != nullptr) {

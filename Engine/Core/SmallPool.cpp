@@ -1,10 +1,12 @@
 #include "Engine/Core/SmallPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Engine {
@@ -60,10 +62,30 @@ std::size_t PoolSlabBytes() { return 0; }
 #else
 namespace {
 
+// Objects are made on the main thread, but nothing else needs to know: a lock
+// that is never waited for in practice, so one atomic exchange to take it and
+// a plain store to give it back (a routine's frame and record each take it
+// twice in their life, by the hundred thousand in a frame).
+class PoolLock {
+ public:
+  void lock() noexcept {
+    while (held_.exchange(true, std::memory_order_acquire))
+      while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+  void unlock() noexcept { held_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> held_{false};
+};
+
 struct Pools {
-  std::mutex lock;  // objects are made on the main thread, but nothing else needs to know
+  PoolLock lock;
   PoolKind bySize[kLargest / 8];
   std::vector<PoolSlab*> byAddress;  // every slab, sorted by address
+  // The slab of the last slot freed: objects made together are often freed
+  // together, and the next slot is then mostly in the same slab, found without
+  // a search.
+  PoolSlab* lastFreedIn = nullptr;
   std::size_t slabBytes = 0;
 };
 
@@ -99,6 +121,9 @@ PoolSlab* NewSlab(Pools& p, PoolKind& kind, std::size_t slotBytes) {
 }
 
 PoolSlab* SlabOf(Pools& p, const void* slot) {
+  if (PoolSlab* last = p.lastFreedIn; last != nullptr && slot >= static_cast<const void*>(last) &&
+                                      static_cast<const char*>(slot) < reinterpret_cast<const char*>(last) + kSlabBytes)
+    return last;
   auto it = std::upper_bound(p.byAddress.begin(), p.byAddress.end(), slot,
                              [](const void* a, const PoolSlab* s) { return a < static_cast<const void*>(s); });
   if (it == p.byAddress.begin() ||
@@ -117,7 +142,7 @@ void* PoolAllocate(std::size_t bytes, PoolKind* kind) {
   if (bytes > kLargest) return ::operator new(bytes);
   const std::size_t slotBytes = SlotBytes(bytes);
   Pools& p = ThePools();
-  std::lock_guard<std::mutex> guard(p.lock);
+  std::lock_guard<PoolLock> guard(p.lock);
   if (kind != nullptr && kind->slotBytes == 0) kind->slotBytes = slotBytes;
   PoolKind& k = kind != nullptr && kind->slotBytes == slotBytes ? *kind : p.bySize[slotBytes / 8 - 1];
   PoolSlab* s = k.open.empty() ? NewSlab(p, k, slotBytes) : k.open.back();
@@ -140,8 +165,9 @@ void PoolFree(void* slot, std::size_t bytes) noexcept {
     return;
   }
   Pools& p = ThePools();
-  std::lock_guard<std::mutex> guard(p.lock);
+  std::lock_guard<PoolLock> guard(p.lock);
   PoolSlab* s = SlabOf(p, slot);
+  p.lastFreedIn = s;
   PoolKind& k = *s->kind;
   *static_cast<void**>(slot) = s->free;
   s->free = slot;
@@ -152,6 +178,7 @@ void PoolFree(void* slot, std::size_t bytes) noexcept {
   if (s->live == 0 && k.open.size() > 1) {
     Close(k, s);
     p.byAddress.erase(std::lower_bound(p.byAddress.begin(), p.byAddress.end(), s));
+    p.lastFreedIn = nullptr;
     p.slabBytes -= kSlabBytes;
     s->~PoolSlab();
     std::free(s);
@@ -160,7 +187,7 @@ void PoolFree(void* slot, std::size_t bytes) noexcept {
 
 std::size_t PoolSlabBytes() {
   Pools& p = ThePools();
-  std::lock_guard<std::mutex> guard(p.lock);
+  std::lock_guard<PoolLock> guard(p.lock);
   return p.slabBytes;
 }
 #endif
