@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 using namespace Engine;
@@ -48,13 +49,16 @@ Routine Forever(Host* h) {
   }
 }
 
-// Locals that live across waits are kept in the routine's frame.
+// Locals that live across waits are kept in the routine's frame, 16-aligned
+// where their type asks for it.
 template <int N>
 Routine Holding(Host* h, int id, int frames) {
-  std::array<int, N> mine;
+  alignas(16) std::array<int, N> mine;
   mine.fill(id);
   for (int f = 0; f < frames; ++f) co_await NextFrame{};
-  h->log.push_back(std::all_of(mine.begin(), mine.end(), [id](int v) { return v == id; }) ? "kept" : "overwritten");
+  const bool kept = std::all_of(mine.begin(), mine.end(), [id](int v) { return v == id; });
+  const bool aligned = reinterpret_cast<std::uintptr_t>(mine.data()) % 16 == 0;
+  h->log.push_back(kept && aligned ? "kept" : "overwritten or misaligned");
 }
 
 struct RoutineTest : ::testing::Test {
@@ -148,8 +152,9 @@ TEST_F(RoutineTest, StartingOnAnInactiveObjectIsRefused) {
 }
 
 // Frames of several sizes (the largest past the pooled ones) start and end in
-// a mixed order: each keeps its locals, a handle outlives its routine, and a
-// second burst takes no more slab memory than the first left.
+// a mixed order, one is made and dropped unstarted: each keeps its locals, a
+// handle outlives its routine, and a second burst takes no more slab memory
+// than the first left.
 TEST_F(RoutineTest, FramesKeepTheirLocalsAndBurstsDoNotGrowThePool) {
   std::vector<RoutineHandle> handles;
   auto burst = [&] {
@@ -165,6 +170,7 @@ TEST_F(RoutineTest, FramesKeepTheirLocalsAndBurstsDoNotGrowThePool) {
       }
     }
     for (std::size_t i = 0; i < handles.size(); i += 5) handles[i].Stop();
+    { Routine neverStarted = Holding<20>(host.Get(), -1, 1); }
     scene.Step(5);
     EXPECT_EQ(std::count(host->log.begin(), host->log.end(), "kept"), 2400);
     EXPECT_EQ(host->log.size(), 2400u);

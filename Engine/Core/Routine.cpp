@@ -4,8 +4,10 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/RoutineScheduler.h"
+#include "Engine/Core/SmallPool.h"
 
 #include <exception>
+#include <new>
 
 namespace Engine {
 
@@ -20,18 +22,46 @@ PoolKind* FrameKind(std::size_t bytes) {
     for (std::size_t i = 0; i < kFrameClasses; ++i) k[i] = NewPoolKind();
     return k;
   }();
-  const std::size_t i = (bytes + 7) / 8;
+  const std::size_t i = bytes / 16;
   return i < kFrameClasses ? kinds[i] : nullptr;
+}
+
+// The record and the frame, in multiples of 16 bytes: the pool's slots of such
+// sizes keep 16-byte alignment, which a frame may need.
+std::size_t AllocationBytes(std::size_t frameBytes) { return kRoutineRecordBytes + (frameBytes + 15) / 16 * 16; }
+
+RoutineState* RecordOf(void* frame) {
+  return reinterpret_cast<RoutineState*>(static_cast<char*>(frame) - kRoutineRecordBytes);
+}
+
+void FreeRecord(RoutineState* s) noexcept {
+  const std::size_t bytes = AllocationBytes(s->frameBytes);
+  s->~RoutineState();
+  PoolFree(s, bytes);
 }
 
 }  // namespace
 
-void* Routine::promise_type::operator new(std::size_t bytes) { return PoolAllocate(bytes, FrameKind(bytes)); }
+void* Routine::promise_type::operator new(std::size_t bytes) {
+  const std::size_t all = AllocationBytes(bytes);
+  void* memory = PoolAllocate(all, FrameKind(all));
+  new (memory) RoutineState;
+  return static_cast<char*>(memory) + kRoutineRecordBytes;
+}
 
-void Routine::promise_type::operator delete(void* frame, std::size_t bytes) noexcept { PoolFree(frame, bytes); }
+void Routine::promise_type::operator delete(void* frame, std::size_t bytes) noexcept {
+  RoutineState* s = RecordOf(frame);
+  s->frameGone = true;
+  s->frameBytes = static_cast<std::uint32_t>(bytes);
+  if (s->refs == 0) FreeRecord(s);
+}
+
+// The frame's address is where operator new put it (g++ and clang hand back
+// that address for a frame).
+Routine::promise_type::promise_type() : state(RecordOf(Handle::from_promise(*this).address())) {}
 
 void RoutineStateRef::Drop(RoutineState* s) noexcept {
-  if (--s->refs == 0) delete s;
+  if (--s->refs == 0 && s->frameGone) FreeRecord(s);
 }
 
 // A record the scheduler let go of is finished or stopped.
@@ -40,7 +70,7 @@ bool RoutineHandle::IsRunning() const { return state_ && !state_->finished && !s
 void RoutineHandle::Stop() {
   if (!state_ || state_->stopped) return;
   state_->stopped = true;
-  if (state_->handle) Routine::Handle::from_address(state_->handle.address()).promise().scheduler->Doomed();
+  if (!state_->frameGone) Routine::Handle::from_address(state_->frame().address()).promise().scheduler->Doomed();
 }
 
 Routine& Routine::operator=(Routine&& o) noexcept {
@@ -89,7 +119,7 @@ bool Routine::ChildAwaiter::await_ready() const noexcept {
 }
 
 void Routine::ChildAwaiter::await_suspend(std::coroutine_handle<>) noexcept {
-  child->waitingParent = promise->state;
+  child->waitingParent = RoutineStateRef(promise->state);
   promise->scheduler->Suspend(*promise->state, WaitKind::Routine, 0.0, nullptr);
 }
 

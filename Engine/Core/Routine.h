@@ -6,9 +6,9 @@
 #pragma once
 
 #include "Engine/Core/Ref.h"
-#include "Engine/Core/SmallPool.h"
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -40,9 +40,9 @@ enum class WaitKind : unsigned char { None, NextFrame, GameSeconds, RealSeconds,
 
 struct RoutineState;
 
-// A counted reference to a routine's record, held by the scheduler, by the
-// routine's own frame, by a parent awaiting it and by handles. Routines live on
-// the main thread, so the count is a plain one.
+// A counted reference to a routine's record, held by the scheduler, by a
+// parent awaiting it and by handles. Routines live on the main thread, so the
+// count is a plain one.
 class RoutineStateRef {
  public:
   RoutineStateRef() = default;
@@ -62,16 +62,18 @@ class RoutineStateRef {
   explicit operator bool() const { return s_ != nullptr; }
 
  private:
-  // Out of line: a delete inlined into every holder's destructor makes g++
-  // warn of a use after free it cannot rule out.
+  // Out of line: a free inlined into every holder's destructor makes g++ warn
+  // of a use after free it cannot rule out.
   static void Drop(RoutineState* s) noexcept;
   RoutineState* s_ = nullptr;
 };
 
-// Made by the hundred thousand in a burst (a routine per new block): from slabs
-// of their own rather than a heap block each.
-struct RoutineState : PooledApart<RoutineState> {
-  std::coroutine_handle<> handle;
+// A routine's record sits just ahead of its frame, in one allocation from
+// slabs of the frame's size class (routines are made by the hundred thousand
+// in a burst, one per new block; those of one size tend to end together). The
+// allocation goes back once the frame is destroyed and nothing refers to the
+// record any more.
+struct RoutineState {
   Ref<Component> owner;
   const GameObject* ownerObject = nullptr;  // the owner's object, read only while `owner` lives
   // The awaited condition, kept in the routine's frame by its awaiter while it waits.
@@ -85,11 +87,24 @@ struct RoutineState : PooledApart<RoutineState> {
   // object was last found still active (see RoutineScheduler::OwnerGone).
   unsigned seenDeactivations = 0;
   std::uint32_t refs = 0;
+  std::uint32_t frameBytes = 0;  // the frame's size, told when it is destroyed
   WaitKind wait = WaitKind::None;
   bool running = false;  // inside a resume right now
   bool finished = false;
   bool stopped = false;
+  bool frameGone = false;  // the frame is destroyed (or being destroyed)
+
+  // The routine's frame (while it is not gone).
+  std::coroutine_handle<> frame() const;
 };
+
+// Bytes ahead of a frame (keeping the frame 16-aligned).
+inline constexpr std::size_t kRoutineRecordBytes = (sizeof(RoutineState) + 15) / 16 * 16;
+
+inline std::coroutine_handle<> RoutineState::frame() const {
+  return std::coroutine_handle<>::from_address(
+      const_cast<char*>(reinterpret_cast<const char*>(this)) + kRoutineRecordBytes);
+}
 
 inline RoutineStateRef::RoutineStateRef(RoutineState* s) : s_(s) {
   if (s_ != nullptr) ++s_->refs;
@@ -147,12 +162,12 @@ class Routine {
 
   struct promise_type {
     RoutineScheduler* scheduler = nullptr;
-    RoutineStateRef state;  // released with the frame
+    RoutineState* state;  // ahead of the frame (see RoutineState)
 
-    // Frames come and go by the hundred thousand (one per new block): from
-    // slabs kept apart from longer-lived objects of their size.
+    // Each frame comes with its record ahead of it.
     static void* operator new(std::size_t bytes);
     static void operator delete(void* frame, std::size_t bytes) noexcept;
+    promise_type();
 
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }

@@ -13,14 +13,12 @@ RoutineScheduler::~RoutineScheduler() { StopAll(); }
 RoutineStateRef RoutineScheduler::Start(Component& owner, Routine routine) {
   Routine::Handle h = routine.Release();
   if (!h) return {};
-  RoutineStateRef s(new RoutineState);
-  s->handle = h;
+  RoutineStateRef s(h.promise().state);
   s->owner = owner.Self();
   s->ownerObject = &owner.gameObject();
   s->ownerEpoch = s->ownerObject->activationEpoch();
   s->seenDeactivations = deactivations_;
   h.promise().scheduler = this;
-  h.promise().state = s;
   if (startFrame_ != time_.frameCount) {
     startFrame_ = time_.frameCount;
     startsFrom_ = routines_.size();
@@ -51,9 +49,10 @@ void RoutineScheduler::Run(const RoutineStateRef& s) {
   SetWait(*s, WaitKind::None);
   s->condition = nullptr;
   s->running = true;
-  s->handle.resume();
+  const auto frame = s->frame();
+  frame.resume();
   s->running = false;
-  if (s->handle.done()) Finish(*s);
+  if (frame.done()) Finish(*s);
 }
 
 void RoutineScheduler::Finish(RoutineState& s) {
@@ -160,10 +159,9 @@ void RoutineScheduler::Collect() {
   // Frames are destroyed only after the list is consistent: a frame's locals may
   // hold references whose release reaches back here.
   for (auto& s : dead) {
-    if (s->handle) {
-      auto h = s->handle;
-      s->handle = nullptr;
-      h.destroy();
+    if (!s->frameGone) {
+      s->frameGone = true;
+      s->frame().destroy();
     }
   }
   // What a handle still holds says only that the routine ended.
@@ -192,10 +190,9 @@ void RoutineScheduler::StopAll() {
   auto all = std::move(routines_);
   routines_.clear();
   for (auto& s : all) {
-    if (s->handle && !s->running) {
-      auto h = s->handle;
-      s->handle = nullptr;
-      h.destroy();
+    if (!s->frameGone && !s->running) {
+      s->frameGone = true;
+      s->frame().destroy();
     }
   }
   for (auto& s : all)
