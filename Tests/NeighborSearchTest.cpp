@@ -73,4 +73,31 @@ TEST(NeighborSearchTest, ABurstOfBlocksLinksWhatEachBlocksOwnRaysMeet) {
   EXPECT_EQ(checked, int(blocks.size()));
 }
 
+// A block coming onto a hit object in the middle of a burst's starts: the
+// blocks that search after it link it, as their own rays would find it.
+class AddsBlockOnStart : public Engine::Component {
+ public:
+  Engine::Ref<Engine::GameObject> target;
+
+ protected:
+  void Start() override { target->AddComponent<Block>(); }
+};
+
+TEST(NeighborSearchTest, ABlockThatComesOntoAHitObjectMidBurstIsLinkedByTheBlocksAfterIt) {
+  BlockWorld w(false);
+  // A wall object in cell (0, 1, 1), a bare collider for now.
+  auto wall = w.scene.CreateGameObject("wall");
+  wall->transform().SetPosition(vec3(0, 1, 1));
+  wall->AddComponent<Engine::BoxCollider>();
+  const BlockRef before = w.Spawn(vec3(0, 1, 0));  // starts before the wall gets its block
+  for (int i = 0; i < 2100; ++i) w.Spawn(vec3(10 + i % 50, 1, i / 50));
+  w.scene.CreateGameObject("adder")->AddComponent<AddsBlockOnStart>()->target = wall;
+  const BlockRef after = w.Spawn(vec3(0, 1, 2));  // starts after
+  w.Step(1);
+  auto wallBlock = wall->GetComponent<Block>();
+  ASSERT_TRUE(wallBlock);
+  EXPECT_FALSE(before->neighboringBlocks.Contains(wallBlock->record().get()));
+  EXPECT_TRUE(after->neighboringBlocks.Contains(wallBlock->record().get()));
+}
+
 }  // namespace

@@ -111,9 +111,19 @@ class PhysicsWorld {
   // one by one in about that order (a burst of new blocks'). The answers serve
   // while nothing comes, goes or moves, until the next step; they are the same
   // as without them.
+  // `reader`, when given, is what each search will read of each hit: it is
+  // worked out with the answers, on the same threads, so it must only read
+  // (nothing changes meanwhile), and PreparedAxisRayReads hands it out.
+  using AxisHitReader = const void* (*)(const Collider& hit);
   void PrepareAxisRays(std::span<const vec3> origins, std::span<const vec3> directions, float maxDistance,
                        int layerMask = kDefaultRaycastLayers,
-                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal,
+                       AxisHitReader reader = nullptr);
+  // When the last AxisRaycastColliders was answered from a batch prepared with
+  // `reader`: fills reads[i] with what it read of hits[i] then (null for no
+  // hit) and returns true. What the reader read may have changed since only
+  // if the caller changed it; false otherwise.
+  bool PreparedAxisRayReads(AxisHitReader reader, std::span<const void*> reads) const;
   // Prepared searches not asked yet, while their answers still serve (for tests).
   std::size_t PreparedAxisRaysWaiting() const;
   // AxisRaycast calls answered from the index so far (for tests).

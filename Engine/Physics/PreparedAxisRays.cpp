@@ -32,7 +32,8 @@ bool SameDirections(std::span<const vec3> a, const std::vector<vec3>& b) {
 }  // namespace
 
 void PhysicsWorld::PrepareAxisRays(std::span<const vec3> origins, std::span<const vec3> directions,
-                                   float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
+                                   float maxDistance, int layerMask, QueryTriggerInteraction triggers,
+                                   AxisHitReader reader) {
   preparedRays_.reset();
   if (origins.empty() || directions.empty() || directions.size() > 8) return;
   const detail::AxisRayIndex* index = ReadyAxisIndex(origins.size() * directions.size());
@@ -47,6 +48,8 @@ void PhysicsWorld::PrepareAxisRays(std::span<const vec3> origins, std::span<cons
   const std::size_t rows = origins.size(), width = directions.size();
   p->answers.assign(rows * width, nullptr);
   p->objects.assign(rows * width, nullptr);
+  p->reader = reader;
+  if (reader != nullptr) p->reads.assign(rows * width, nullptr);
   p->indexed.assign(rows, 0);
   // Each thread answers rows of its own from the index, which nothing changes meanwhile.
   const auto answerRows = [&](std::size_t from, std::size_t to) {
@@ -57,9 +60,11 @@ void PhysicsWorld::PrepareAxisRays(std::span<const vec3> origins, std::span<cons
         if (!detail::AxisRayTerms(origins[r], directions[d], maxDistance, ray)) continue;
         const detail::AxisAnswer a = detail::IndexedAxisRay(*index, ray, layerMask, p->hitTriggers, false);
         if (a.kind == detail::AxisAnswer::kAskBullet) continue;
-        p->answers[r * width + d] = a.collider;
-        if (a.collider != nullptr) p->objects[r * width + d] = &a.collider->gameObject();
         bits |= std::uint8_t(1u << d);
+        if (a.collider == nullptr) continue;
+        p->answers[r * width + d] = a.collider;
+        p->objects[r * width + d] = &a.collider->gameObject();
+        if (reader != nullptr) p->reads[r * width + d] = reader(*a.collider);
       }
       p->indexed[r] = bits;
     }
@@ -89,6 +94,7 @@ void PhysicsWorld::PrepareAxisRays(std::span<const vec3> origins, std::span<cons
         if (Collider* c = PlainRayCollider(origins[r], directions[d], maxDistance, layerMask, triggers)) {
           p->answers[r * width + d] = c;
           p->objects[r * width + d] = &c->gameObject();
+          if (reader != nullptr) p->reads[r * width + d] = reader(*c);
         }
   preparedRays_ = std::move(p);
 }
@@ -118,10 +124,18 @@ bool PhysicsWorld::ServePreparedAxisRays(vec3 origin, std::span<const vec3> dire
       __builtin_prefetch(p.objects[at]);
     }
   std::copy_n(p.answers.begin() + std::ptrdiff_t(row * width), std::min(width, hits.size()), hits.begin());
+  p.lastServed = row;
   axisRaysIndexed_ += std::uint64_t(std::popcount(p.indexed[row]));
   axisRays_->usedSinceStep = true;
   p.next = row + 1;
-  if (p.next == rows) preparedRays_.reset();
+  return true;
+}
+
+bool PhysicsWorld::PreparedAxisRayReads(AxisHitReader reader, std::span<const void*> reads) const {
+  const detail::PreparedAxisRays* p = preparedRays_.get();
+  if (p == nullptr || reader == nullptr || p->reader != reader || p->lastServed >= p->origins.size()) return false;
+  const std::size_t width = p->directions.size();
+  std::copy_n(p->reads.begin() + std::ptrdiff_t(p->lastServed * width), std::min(width, reads.size()), reads.begin());
   return true;
 }
 
@@ -133,7 +147,10 @@ void PhysicsWorld::AxisRaycastColliders(vec3 origin, std::span<const vec3> direc
                                         std::span<Collider*> hits, int layerMask,
                                         QueryTriggerInteraction triggers) {
   Flush();
-  if (preparedRays_ && ServePreparedAxisRays(origin, directions, maxDistance, hits, layerMask, triggers)) return;
+  if (preparedRays_) {
+    if (ServePreparedAxisRays(origin, directions, maxDistance, hits, layerMask, triggers)) return;
+    if (preparedRays_) preparedRays_->lastServed = ~std::size_t(0);
+  }
   // One look at the index serves every ray: asking changes nothing.
   const detail::AxisRayIndex* index = ReadyAxisIndex(directions.size());
   const bool hitTriggers = HitsTriggers(triggers);

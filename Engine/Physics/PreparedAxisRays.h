@@ -22,6 +22,9 @@ struct PreparedAxisRays {
   std::vector<glm::vec3> origins;
   std::vector<Collider*> answers;     // origins.size() rows of directions.size()
   std::vector<const void*> objects;   // each answer's object, loaded ahead of its row
+  const void* (*reader)(const Collider&) = nullptr;
+  std::vector<const void*> reads;     // the reader's, per answer
+  std::size_t lastServed = ~std::size_t(0);
   std::vector<std::uint8_t> indexed;  // per row, a bit per answer the index gave
   std::size_t next = 0;               // the row the next search most likely asks
 };

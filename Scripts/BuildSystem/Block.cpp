@@ -66,30 +66,28 @@ Engine::Routine Block::ClearFrameMarkNextFrame() {
   isCheckBlocksInFrame = false;
 }
 
+const void* Block::RecordOfHit(const Engine::Collider& hit) {
+  const Block* b = hit.gameObject().FindComponent<Block>();
+  return b != nullptr ? b->record_.get() : nullptr;
+}
+
 void Block::FindNeighbors() {
   if (!neighboringBlocks.empty() && neighborsChecked) return;
   auto& physics = scene().physics();
-  const vec3 origin = transform().position();
-  // All six rays first, then the hits' objects, their components and their
-  // blocks: linking changes no ray's answer, and each step's reads of the six
-  // (mostly cache misses in a large world) then overlap instead of waiting one
-  // on another.
-  NeighborSearches::Of(scene()).PrepareExpected(physics);
+  NeighborSearches& searches = NeighborSearches::Of(scene());
+  searches.PrepareExpected(physics, &RecordOfHit);
   std::array<Engine::Collider*, 6> hits;
-  physics.AxisRaycastColliders(origin, directions, 1.0f, hits);
-  std::array<const Engine::GameObject*, 6> objects;
-  for (std::size_t i = 0; i < hits.size(); ++i) objects[i] = hits[i] ? &hits[i]->gameObject() : nullptr;
-  for (const Engine::GameObject* o : objects)
-    if (o) __builtin_prefetch(o->components().data());
-  for (const Engine::GameObject* o : objects)
-    if (o)
-      for (const auto& c : o->components()) __builtin_prefetch(c.get());
-  std::array<Block*, 6> blocks;
-  for (std::size_t i = 0; i < hits.size(); ++i) blocks[i] = objects[i] ? objects[i]->FindComponent<Block>() : nullptr;
-  // A handle only for a block not linked yet (few are, after a placement):
-  // making one touches the block's lifeline, another cache miss.
-  for (Block* other : blocks)
-    if (other && !neighboringBlocks.Contains(other->record_.get())) AddNeighbor(other->Self<Block>());
+  physics.AxisRaycastColliders(transform().position(), directions, 1.0f, hits);
+  // The hits' blocks' records: in a burst, read on the threads that prepared
+  // the searches (no block can have come onto a hit object since, unless a
+  // block woke), else read here.
+  std::array<const void*, 6> records;
+  if (!searches.ReadsHold() || !physics.PreparedAxisRayReads(&RecordOfHit, records))
+    for (std::size_t i = 0; i < hits.size(); ++i) records[i] = hits[i] ? RecordOfHit(*hits[i]) : nullptr;
+  // A handle only for a block not linked yet (few are, after a placement).
+  for (const void* r : records)
+    if (r != nullptr && !neighboringBlocks.Contains(static_cast<const BlockRecord*>(r)))
+      AddNeighbor(static_cast<const BlockRecord*>(r)->block);
   neighborsChecked = true;
 }
 

@@ -6,6 +6,7 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Event.h"
 #include "Engine/Math/Math.h"
+#include "Engine/Physics/Collider.h"
 #include "Engine/Physics/Rigidbody.h"
 #include "Scripts/BuildSystem/BlockGraph.h"
 #include "Scripts/SoundObject.h"
@@ -92,6 +93,8 @@ class Block final : public Engine::Component {
 
  private:
   void FindNeighbors();
+  // The record of the block on a ray's hit, if it is one (only reads).
+  static const void* RecordOfHit(const Engine::Collider& hit);
   void UpdateAllBlocksInStructure();
   void RemoveBlockFromNeighbors();
   void RemoveBlockFromStructure();

@@ -14,11 +14,17 @@ void NeighborSearches::Expect(Engine::vec3 origin, int frame) {
   if (frame > frame_ + 1) origins_.clear();
   frame_ = frame;
   origins_.push_back(origin);
+  readsHold_ = false;
 }
 
-void NeighborSearches::PrepareExpected(Engine::PhysicsWorld& physics) {
+void NeighborSearches::PrepareExpected(Engine::PhysicsWorld& physics,
+                                       const void* (*reader)(const Engine::Collider&)) {
   if (origins_.empty()) return;
-  if (origins_.size() >= kBatch) physics.PrepareAxisRays(origins_, Block::directions, 1.0f);
+  if (origins_.size() >= kBatch) {
+    physics.PrepareAxisRays(origins_, Block::directions, 1.0f, Engine::kDefaultRaycastLayers,
+                            Engine::QueryTriggerInteraction::UseGlobal, reader);
+    readsHold_ = true;
+  }
   std::vector<Engine::vec3>().swap(origins_);
 }
 

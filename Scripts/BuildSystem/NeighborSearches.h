@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace Engine {
+class Collider;
 class PhysicsWorld;
 class Scene;
 }  // namespace Engine
@@ -19,11 +20,15 @@ class NeighborSearches {
  public:
   static NeighborSearches& Of(Engine::Scene& scene);
 
-  // A block was made at `origin` in frame `frame`; it will search from there.
+  // A block was made (or woke) at `origin` in frame `frame`; it will search from there.
   void Expect(Engine::vec3 origin, int frame);
-  // At a search: when many are expected, has their answers worked out now.
-  // Either way the expected ones are forgotten (they start now or search alone).
-  void PrepareExpected(Engine::PhysicsWorld& physics);
+  // At a search: when many are expected, has their answers worked out now,
+  // with what `reader` reads of each hit. Either way the expected ones are
+  // forgotten (they start now or search alone).
+  void PrepareExpected(Engine::PhysicsWorld& physics, const void* (*reader)(const Engine::Collider&));
+  // Whether what the reader read still holds: no block has woken since (a
+  // block that came onto a hit object would change it).
+  bool ReadsHold() const { return readsHold_; }
 
   std::size_t expected() const { return origins_.size(); }
 
@@ -33,6 +38,7 @@ class NeighborSearches {
  private:
   std::vector<Engine::vec3> origins_;
   int frame_ = 0;
+  bool readsHold_ = false;
 };
 
 }  // namespace Quarrystead::BuildSystem
