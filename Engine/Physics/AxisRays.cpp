@@ -20,6 +20,7 @@
 #include "Engine/Physics/RayTests.h"
 
 #include "Engine/Core/Component.h"
+#include "Engine/Core/ParallelRanges.h"
 #include "Engine/Physics/Collider.h"
 #include "Engine/Physics/PhysicsRecords.h"
 #include "Engine/Physics/PhysicsWorld.h"
@@ -111,52 +112,74 @@ AxisRayIndex::Entry AxisRayIndex::EntryOf(const btCollisionObject* o) {
 void AxisRayIndex::Build(const btCollisionWorld& world) {
   Clear();
   const btCollisionObjectArray& objects = world.getCollisionObjectArray();
-  // Cells and objects first; the entries are made once, in their final place.
+  // Cells and objects first, in parts on several threads (each object's leaf
+  // is a cache miss in a large world); the parts join in object order, so the
+  // filing is as one pass would make it. The entries are made once, in their
+  // final place.
+  const auto count = static_cast<std::size_t>(objects.size());
+  constexpr std::size_t kPart = 8192;
+  const std::size_t parts = std::max<std::size_t>(1, (count + kPart - 1) / kPart);
+  std::vector<Filing> filings(parts);
+  std::vector<std::vector<const btCollisionObject*>> larges(parts);
+  ParallelRanges(parts, 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t part = first; part < last; ++part) {
+      filings[part].reserve(kPart + 64);
+      for (std::size_t n = part * kPart; n < std::min(count, (part + 1) * kPart); ++n)
+        FileCells(objects[int(n)], filings[part], larges[part]);
+    }
+  });
   Filing filing;
-  filing.reserve(static_cast<std::size_t>(objects.size()) + 64);
-  for (int n = 0; n < objects.size(); ++n) {
-    const btCollisionObject* o = objects[n];
-    const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
-    if (proxy == nullptr || proxy->leaf == nullptr) continue;
-    const btDbvtVolume& v = proxy->leaf->volume;
-    double lo[3], hi[3];
-    bool finite = true;
-    for (int i = 0; i < 3; ++i) {
-      lo[i] = v.Mins()[i];
-      hi[i] = v.Maxs()[i];
-      finite = finite && std::isfinite(lo[i]) && std::isfinite(hi[i]);
-    }
-    if (!finite) {
-      large_.push_back(EntryOf(o));
-      continue;
-    }
-    long cell[3];
-    bool inOne = true;
-    for (int i = 0; i < 3; ++i) {
-      cell[i] = CellFloor((lo[i] + hi[i]) * 0.5 + 0.5);
-      inOne = inOne && lo[i] >= double(cell[i]) - 0.5 - kSlack && hi[i] <= double(cell[i]) + 0.5 + kSlack;
-    }
-    if (inOne) {
-      filing.emplace_back(Key(cell[0], cell[1], cell[2]), o);
-      continue;
-    }
-    // Every cell whose own span the bounds touch.
-    long from[3], to[3], cells = 1;
-    for (int i = 0; i < 3; ++i) {
-      from[i] = CellCeil(lo[i] - 0.5);
-      to[i] = CellFloor(hi[i] + 0.5);
-      cells *= to[i] - from[i] + 1;
-      if (cells > kMaxCells) break;
-    }
-    if (cells > kMaxCells) {
-      large_.push_back(EntryOf(o));
-      continue;
-    }
-    for (long x = from[0]; x <= to[0]; ++x)
-      for (long y = from[1]; y <= to[1]; ++y)
-        for (long z = from[2]; z <= to[2]; ++z) filing.emplace_back(Key(x, y, z), o);
+  std::size_t filed = 0;
+  for (const Filing& f : filings) filed += f.size();
+  filing.reserve(filed);
+  for (std::size_t part = 0; part < parts; ++part) {
+    filing.insert(filing.end(), filings[part].begin(), filings[part].end());
+    for (const btCollisionObject* o : larges[part]) large_.push_back(EntryOf(o));
   }
   if (!FileDense(filing)) FileHashed(filing);
+}
+
+void AxisRayIndex::FileCells(const btCollisionObject* o, Filing& filing,
+                             std::vector<const btCollisionObject*>& large) {
+  const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+  if (proxy == nullptr || proxy->leaf == nullptr) return;
+  const btDbvtVolume& v = proxy->leaf->volume;
+  double lo[3], hi[3];
+  bool finite = true;
+  for (int i = 0; i < 3; ++i) {
+    lo[i] = v.Mins()[i];
+    hi[i] = v.Maxs()[i];
+    finite = finite && std::isfinite(lo[i]) && std::isfinite(hi[i]);
+  }
+  if (!finite) {
+    large.push_back(o);
+    return;
+  }
+  long cell[3];
+  bool inOne = true;
+  for (int i = 0; i < 3; ++i) {
+    cell[i] = CellFloor((lo[i] + hi[i]) * 0.5 + 0.5);
+    inOne = inOne && lo[i] >= double(cell[i]) - 0.5 - kSlack && hi[i] <= double(cell[i]) + 0.5 + kSlack;
+  }
+  if (inOne) {
+    filing.emplace_back(Key(cell[0], cell[1], cell[2]), o);
+    return;
+  }
+  // Every cell whose own span the bounds touch.
+  long from[3], to[3], cells = 1;
+  for (int i = 0; i < 3; ++i) {
+    from[i] = CellCeil(lo[i] - 0.5);
+    to[i] = CellFloor(hi[i] + 0.5);
+    cells *= to[i] - from[i] + 1;
+    if (cells > kMaxCells) break;
+  }
+  if (cells > kMaxCells) {
+    large.push_back(o);
+    return;
+  }
+  for (long x = from[0]; x <= to[0]; ++x)
+    for (long y = from[1]; y <= to[1]; ++y)
+      for (long z = from[2]; z <= to[2]; ++z) filing.emplace_back(Key(x, y, z), o);
 }
 
 namespace {
@@ -191,9 +214,14 @@ bool AxisRayIndex::FileDense(const Filing& filing) {
   for (const auto& f : filing) ++starts_[cellOf(f.first) + 1];
   for (std::size_t c = 1; c < starts_.size(); ++c) starts_[c] += starts_[c - 1];
   filed_.resize(filing.size());
-  // Each cell's entries in filing order; `next` counts them in.
+  // Each cell's entries in filing order (`next` counts them in); then the
+  // entries, each read from its object, on several threads.
   std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
-  for (const auto& f : filing) filed_[next[cellOf(f.first)]++] = EntryOf(f.second);
+  std::vector<std::uint32_t> at(filing.size());
+  for (std::size_t i = 0; i < filing.size(); ++i) at[i] = next[cellOf(filing[i].first)]++;
+  ParallelRanges(filing.size(), 4096, [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) filed_[at[i]] = EntryOf(filing[i].second);
+  });
   return true;
 }
 

@@ -113,6 +113,8 @@ class AxisRayIndex {
   // Each cell an object is filed in, by key.
   using Filing = std::vector<std::pair<std::uint64_t, const btCollisionObject*>>;
   static Entry EntryOf(const btCollisionObject* o);
+  // Files `o` by the cells its leaf's bounds touch, or on `large`.
+  static void FileCells(const btCollisionObject* o, Filing& filing, std::vector<const btCollisionObject*>& large);
   void FileHashed(const Filing& filing);
   bool FileDense(const Filing& filing);
   // The dense table's cell number of a cell inside its box.

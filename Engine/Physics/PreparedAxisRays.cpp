@@ -4,24 +4,22 @@
 #include "Engine/Physics/PreparedAxisRays.h"
 
 #include "Engine/Core/Component.h"
+#include "Engine/Core/ParallelRanges.h"
 #include "Engine/Physics/Collider.h"
 #include "Engine/Physics/PhysicsWorld.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 namespace Engine {
 
 namespace {
 
-// Below this many origins the threads cost more than they save.
-constexpr std::size_t kThreadedRows = 4096;
-constexpr unsigned kMostThreads = 8;
-// How far ahead of the row being served its hits are loaded.
-constexpr std::size_t kLoadAhead = 8;
+// Fewer rows than this are not worth a thread of their own.
+constexpr std::size_t kRowsPerThread = 1024;
+// How far ahead of the row expected a search's origin is looked for.
+constexpr std::size_t kLookAhead = 8;
 
 bool SameVec(const vec3& a, const vec3& b) { return std::memcmp(&a, &b, sizeof(vec3)) == 0; }
 
@@ -47,7 +45,6 @@ void PhysicsWorld::PrepareAxisRays(std::span<const vec3> origins, std::span<cons
   p->origins.assign(origins.begin(), origins.end());
   const std::size_t rows = origins.size(), width = directions.size();
   p->answers.assign(rows * width, nullptr);
-  p->objects.assign(rows * width, nullptr);
   p->reader = reader;
   if (reader != nullptr) p->reads.assign(rows * width, nullptr);
   p->indexed.assign(rows, 0);
@@ -63,37 +60,18 @@ void PhysicsWorld::PrepareAxisRays(std::span<const vec3> origins, std::span<cons
         bits |= std::uint8_t(1u << d);
         if (a.collider == nullptr) continue;
         p->answers[r * width + d] = a.collider;
-        p->objects[r * width + d] = &a.collider->gameObject();
         if (reader != nullptr) p->reads[r * width + d] = reader(*a.collider);
       }
       p->indexed[r] = bits;
     }
   };
-  const unsigned threads =
-      rows < kThreadedRows ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
-  std::vector<std::thread> helpers;
-  const std::size_t share = (rows + threads - 1) / threads;
-  // This thread takes the first share and whatever no helper could be had for.
-  std::size_t handedOut = std::min(rows, share);
-  for (unsigned t = 1; t < threads && handedOut < rows; ++t) {
-    const std::size_t to = std::min(rows, handedOut + share);
-    try {
-      helpers.emplace_back(answerRows, handedOut, to);
-    } catch (const std::system_error&) {
-      break;
-    }
-    handedOut = to;
-  }
-  answerRows(0, std::min(rows, share));
-  answerRows(handedOut, rows);
-  for (std::thread& h : helpers) h.join();
+  ParallelRanges(rows, kRowsPerThread, answerRows);
   // What the index could not answer, Bullet answers here, one ray at a time.
   for (std::size_t r = 0; r < rows; ++r)
     for (std::size_t d = 0; d < width; ++d)
       if ((p->indexed[r] & (1u << d)) == 0)
         if (Collider* c = PlainRayCollider(origins[r], directions[d], maxDistance, layerMask, triggers)) {
           p->answers[r * width + d] = c;
-          p->objects[r * width + d] = &c->gameObject();
           if (reader != nullptr) p->reads[r * width + d] = reader(*c);
         }
   preparedRays_ = std::move(p);
@@ -114,15 +92,8 @@ bool PhysicsWorld::ServePreparedAxisRays(vec3 origin, std::span<const vec3> dire
     return false;
   const std::size_t rows = p.origins.size(), width = p.directions.size();
   std::size_t row = p.next;
-  while (row < rows && row < p.next + kLoadAhead && !SameVec(p.origins[row], origin)) ++row;
+  while (row < rows && row < p.next + kLookAhead && !SameVec(p.origins[row], origin)) ++row;
   if (row >= rows || !SameVec(p.origins[row], origin)) return false;
-  // The caller reads the hits' colliders and objects next: those of the rows
-  // ahead are loaded meanwhile.
-  if (row + kLoadAhead < rows)
-    for (std::size_t d = 0, at = (row + kLoadAhead) * width; d < width; ++d, ++at) {
-      __builtin_prefetch(p.answers[at]);
-      __builtin_prefetch(p.objects[at]);
-    }
   std::copy_n(p.answers.begin() + std::ptrdiff_t(row * width), std::min(width, hits.size()), hits.begin());
   p.lastServed = row;
   axisRaysIndexed_ += std::uint64_t(std::popcount(p.indexed[row]));

@@ -21,7 +21,6 @@ struct PreparedAxisRays {
   bool hitTriggers = false;
   std::vector<glm::vec3> origins;
   std::vector<Collider*> answers;     // origins.size() rows of directions.size()
-  std::vector<const void*> objects;   // each answer's object, loaded ahead of its row
   const void* (*reader)(const Collider&) = nullptr;
   std::vector<const void*> reads;     // the reader's, per answer
   std::size_t lastServed = ~std::size_t(0);
