@@ -100,4 +100,26 @@ TEST(NeighborSearchTest, ABlockThatComesOntoAHitObjectMidBurstIsLinkedByTheBlock
   EXPECT_TRUE(after->neighboringBlocks.Contains(wallBlock->record().get()));
 }
 
+// A block of a burst that starts a frame later, with no physics step between
+// (so the burst's ray answers still serve it), does not link a block that
+// left its hit object in the meantime.
+TEST(NeighborSearchTest, ABlockStartingAFrameAfterABurstReadsItsHitsAgain) {
+  BlockWorld w(false);
+  const BlockRef hit = w.Spawn(vec3(0, 1, 1));
+  for (int i = 0; i < 2100; ++i) w.Spawn(vec3(10 + i % 50, 1, i / 50));
+  const BlockRef late = w.Spawn(vec3(0, 1, 0));  // the burst's last search
+  late->SetEnabled(false);                       // made at once, started when switched on
+  w.Step(1);
+  ASSERT_EQ(w.scene.physics().PreparedAxisRaysWaiting(), 1u);
+  // The hit object's block leaves at the end of a frame too short for a step.
+  w.scene.Destroy(*hit);
+  w.scene.Frame(0.001f);
+  ASSERT_FALSE(hit);
+  ASSERT_EQ(w.scene.physics().PreparedAxisRaysWaiting(), 1u);
+  late->SetEnabled(true);
+  w.scene.Frame(0.001f);
+  EXPECT_EQ(w.scene.physics().PreparedAxisRaysWaiting(), 0u);  // its answers served
+  EXPECT_TRUE(late->neighboringBlocks.empty());
+}
+
 }  // namespace

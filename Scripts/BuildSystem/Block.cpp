@@ -75,14 +75,14 @@ void Block::FindNeighbors() {
   if (!neighboringBlocks.empty() && neighborsChecked) return;
   auto& physics = scene().physics();
   NeighborSearches& searches = NeighborSearches::Of(scene());
-  searches.PrepareExpected(physics, &RecordOfHit);
+  const int frame = time().frameCount;
+  searches.PrepareExpected(physics, &RecordOfHit, frame);
   std::array<Engine::Collider*, 6> hits;
   physics.AxisRaycastColliders(transform().position(), directions, 1.0f, hits);
   // The hits' blocks' records: in a burst, read on the threads that prepared
-  // the searches (no block can have come onto a hit object since, unless a
-  // block woke), else read here.
+  // the searches this frame, else read here.
   std::array<const void*, 6> records;
-  if (!searches.ReadsHold() || !physics.PreparedAxisRayReads(&RecordOfHit, records))
+  if (!searches.ReadsHold(frame) || !physics.PreparedAxisRayReads(&RecordOfHit, records))
     for (std::size_t i = 0; i < hits.size(); ++i) records[i] = hits[i] ? RecordOfHit(*hits[i]) : nullptr;
   // A handle only for a block not linked yet (few are, after a placement).
   for (const void* r : records)

@@ -18,12 +18,13 @@ void NeighborSearches::Expect(Engine::vec3 origin, int frame) {
 }
 
 void NeighborSearches::PrepareExpected(Engine::PhysicsWorld& physics,
-                                       const void* (*reader)(const Engine::Collider&)) {
+                                       const void* (*reader)(const Engine::Collider&), int frame) {
   if (origins_.empty()) return;
   if (origins_.size() >= kBatch) {
     physics.PrepareAxisRays(origins_, Block::directions, 1.0f, Engine::kDefaultRaycastLayers,
                             Engine::QueryTriggerInteraction::UseGlobal, reader);
     readsHold_ = true;
+    preparedFrame_ = frame;
   }
   std::vector<Engine::vec3>().swap(origins_);
 }

@@ -25,10 +25,11 @@ class NeighborSearches {
   // At a search: when many are expected, has their answers worked out now,
   // with what `reader` reads of each hit. Either way the expected ones are
   // forgotten (they start now or search alone).
-  void PrepareExpected(Engine::PhysicsWorld& physics, const void* (*reader)(const Engine::Collider&));
-  // Whether what the reader read still holds: no block has woken since (a
-  // block that came onto a hit object would change it).
-  bool ReadsHold() const { return readsHold_; }
+  void PrepareExpected(Engine::PhysicsWorld& physics, const void* (*reader)(const Engine::Collider&), int frame);
+  // Whether what the reader read still holds in frame `frame`: it was read in
+  // that frame (blocks leave objects only at a frame's end) and no block has
+  // woken since (a block that came onto a hit object would change it).
+  bool ReadsHold(int frame) const { return readsHold_ && frame == preparedFrame_; }
 
   std::size_t expected() const { return origins_.size(); }
 
@@ -39,6 +40,7 @@ class NeighborSearches {
   std::vector<Engine::vec3> origins_;
   int frame_ = 0;
   bool readsHold_ = false;
+  int preparedFrame_ = -1;
 };
 
 }  // namespace Quarrystead::BuildSystem
