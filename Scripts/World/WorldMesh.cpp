@@ -3,6 +3,7 @@
 #include "Scripts/World/WorldMesh.h"
 
 #include "Engine/Core/GameObject.h"
+#include "Engine/Core/ParallelRanges.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Core/VectorSlack.h"
 #include "Engine/Render/Material.h"
@@ -88,7 +89,15 @@ void WorldMesh::LateUpdate() { Rebuild(); }
 
 void WorldMesh::Rebuild() {
   if (dirty_.empty()) return;
-  for (glm::ivec3 chunk : dirty_) RebuildChunk(chunk);
+  // A chunk's mesh comes from the grid alone, which nothing changes meanwhile:
+  // the many chunks of a large placement are meshed on several threads, then
+  // handed to their renderers here, in order.
+  std::vector<std::vector<ChunkPart>> fresh(dirty_.size());
+  Engine::ParallelRanges(dirty_.size(), 4, [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      if (grid_.Count(dirty_[i]) != 0) fresh[i] = MeshChunk(grid_, dirty_[i], looks_);
+  });
+  for (std::size_t i = 0; i < dirty_.size(); ++i) ShowChunk(dirty_[i], std::move(fresh[i]));
   for (auto& [_, pane] : seeThrough_)
     if (pane.look && dirtyKeys_.count(BlockGrid::Key(BlockGrid::ChunkOf(pane.cell))))
       pane.look->ShowFaces(SeeThroughFaces(grid_, pane.cell, looks_));
@@ -102,10 +111,8 @@ void WorldMesh::Rebuild() {
   dirtyKeys_.clear();
 }
 
-void WorldMesh::RebuildChunk(glm::ivec3 chunk) {
+void WorldMesh::ShowChunk(glm::ivec3 chunk, std::vector<ChunkPart> fresh) {
   const std::uint64_t key = BlockGrid::Key(chunk);
-  std::vector<ChunkPart> fresh =
-      grid_.Count(chunk) == 0 ? std::vector<ChunkPart>{} : MeshChunk(grid_, chunk, looks_);
   std::vector<Part>& parts = parts_[key];
   std::vector<Part> kept;
   for (ChunkPart& f : fresh) {

@@ -54,7 +54,8 @@ class WorldMesh : public Engine::Component {
   };
   BlockGrid::Id LookId(const BlockLook& look);
   void Touch(glm::ivec3 cell);
-  void RebuildChunk(glm::ivec3 chunk);
+  // Puts a chunk's fresh mesh parts (none when it is empty) in its renderers.
+  void ShowChunk(glm::ivec3 chunk, std::vector<ChunkPart> fresh);
 
   std::vector<BlockLook> looks_;
   BlockGrid grid_;
