@@ -323,7 +323,7 @@ void Scene::RunPendingStarts() {
   // After a large placement the queued components and their objects lie far
   // apart: each is asked for some turns ahead, so the reads overlap. (Queued
   // components stay allocated until the end of the frame.)
-  constexpr std::size_t kAhead = 4;
+  constexpr std::size_t kAhead = 16;
   for (std::size_t i = 0; i < n; ++i) {
     if (i + 2 * kAhead < n) __builtin_prefetch(pendingStarts_[i + 2 * kAhead]);
     if (i + kAhead < n) __builtin_prefetch(pendingStarts_[i + kAhead]->gameObject_);
