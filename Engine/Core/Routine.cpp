@@ -6,6 +6,9 @@
 #include "Engine/Core/RoutineScheduler.h"
 #include "Engine/Core/SmallPool.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 
@@ -26,16 +29,18 @@ PoolKind* FrameKind(std::size_t bytes) {
   return i < kFrameClasses ? kinds[i] : nullptr;
 }
 
-// The record and the frame, in multiples of 16 bytes: the pool's slots of such
-// sizes keep 16-byte alignment, which a frame may need.
-std::size_t AllocationBytes(std::size_t frameBytes) { return kRoutineRecordBytes + (frameBytes + 15) / 16 * 16; }
+// The frame's bytes rounded to 16: the record's and the frame's sizes are
+// multiples of 16, and the pool's slots of such sizes keep 16-byte alignment,
+// which a frame may need.
+constexpr std::size_t kUnit = 16;
+constexpr std::size_t kLargestFrame = std::size_t(UINT16_MAX) * kUnit;
 
 RoutineState* RecordOf(void* frame) {
   return reinterpret_cast<RoutineState*>(static_cast<char*>(frame) - kRoutineRecordBytes);
 }
 
 void FreeRecord(RoutineState* s) noexcept {
-  const std::size_t bytes = AllocationBytes(s->frameBytes);
+  const std::size_t bytes = kRoutineRecordBytes + std::size_t(s->frameUnits) * kUnit;
   s->~RoutineState();
   PoolFree(s, bytes);
 }
@@ -43,7 +48,12 @@ void FreeRecord(RoutineState* s) noexcept {
 }  // namespace
 
 void* Routine::promise_type::operator new(std::size_t bytes) {
-  const std::size_t all = AllocationBytes(bytes);
+  if (bytes > kLargestFrame) {
+    // A programming error (a routine with a megabyte of locals), said before it stops.
+    std::fprintf(stderr, "[core] a routine's frame of %zu bytes is over the largest of %zu\n", bytes, kLargestFrame);
+    std::abort();
+  }
+  const std::size_t all = kRoutineRecordBytes + (bytes + kUnit - 1) / kUnit * kUnit;
   void* memory = PoolAllocate(all, FrameKind(all));
   new (memory) RoutineState;
   return static_cast<char*>(memory) + kRoutineRecordBytes;
@@ -52,13 +62,9 @@ void* Routine::promise_type::operator new(std::size_t bytes) {
 void Routine::promise_type::operator delete(void* frame, std::size_t bytes) noexcept {
   RoutineState* s = RecordOf(frame);
   s->frameGone = true;
-  s->frameBytes = static_cast<std::uint32_t>(bytes);
+  s->frameUnits = static_cast<std::uint16_t>((bytes + kUnit - 1) / kUnit);
   if (s->refs == 0) FreeRecord(s);
 }
-
-// The frame's address is where operator new put it (g++ and clang hand back
-// that address for a frame).
-Routine::promise_type::promise_type() : state(RecordOf(Handle::from_promise(*this).address())) {}
 
 void RoutineStateRef::Drop(RoutineState* s) noexcept {
   if (--s->refs == 0 && s->frameGone) FreeRecord(s);
@@ -98,29 +104,32 @@ void Routine::promise_type::unhandled_exception() noexcept {
   std::terminate();
 }
 
-void Routine::Awaiter::await_suspend(std::coroutine_handle<>) noexcept {
-  promise->scheduler->Suspend(*promise->state, kind, amount, nullptr);
+void Routine::Awaiter::await_suspend(Handle h) noexcept {
+  promise_type& p = h.promise();
+  p.scheduler->Suspend(p.record(), kind, amount, nullptr);
 }
 
-void Routine::ConditionAwaiter::await_suspend(std::coroutine_handle<>) noexcept {
-  promise->scheduler->Suspend(*promise->state, WaitKind::Until, 0.0, &condition);
+void Routine::ConditionAwaiter::await_suspend(Handle h) noexcept {
+  promise_type& p = h.promise();
+  p.scheduler->Suspend(p.record(), WaitKind::Until, 0.0, &condition);
 }
 
 Routine::ChildAwaiter Routine::promise_type::await_transform(Routine child) {
-  return {this, scheduler->Start(*state->owner, std::move(child))};
+  return {scheduler->Start(*record().owner, std::move(child))};
 }
 
 Routine::ChildAwaiter Routine::promise_type::await_transform(RoutineHandle running) {
-  return {this, running.state()};
+  return {running.state()};
 }
 
 bool Routine::ChildAwaiter::await_ready() const noexcept {
   return !child || child->finished || child->stopped;
 }
 
-void Routine::ChildAwaiter::await_suspend(std::coroutine_handle<>) noexcept {
-  child->waitingParent = RoutineStateRef(promise->state);
-  promise->scheduler->Suspend(*promise->state, WaitKind::Routine, 0.0, nullptr);
+void Routine::ChildAwaiter::await_suspend(Handle h) noexcept {
+  promise_type& p = h.promise();
+  child->waitingParent = RoutineStateRef(&p.record());
+  p.scheduler->Suspend(p.record(), WaitKind::Routine, 0.0, nullptr);
 }
 
 }  // namespace Engine

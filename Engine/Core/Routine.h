@@ -76,10 +76,12 @@ class RoutineStateRef {
 struct RoutineState {
   Ref<Component> owner;
   const GameObject* ownerObject = nullptr;  // the owner's object, read only while `owner` lives
-  // The awaited condition, kept in the routine's frame by its awaiter while it waits.
-  const std::function<bool()>* condition = nullptr;
-  RoutineStateRef waitingParent;  // a routine awaiting this one
-  double until = 0.0;
+  RoutineStateRef waitingParent;            // a routine awaiting this one
+  union {
+    double until = 0.0;  // a wait on a clock
+    // A wait for a condition, kept in the routine's frame by its awaiter.
+    const std::function<bool()>* condition;
+  };
   int issuedFrame = 0;
   unsigned issuedPhase = 0;
   unsigned ownerEpoch = 0;
@@ -87,16 +89,18 @@ struct RoutineState {
   // object was last found still active (see RoutineScheduler::OwnerGone).
   unsigned seenDeactivations = 0;
   std::uint32_t refs = 0;
-  std::uint32_t frameBytes = 0;  // the frame's size, told when it is destroyed
   WaitKind wait = WaitKind::None;
-  bool running = false;  // inside a resume right now
-  bool finished = false;
-  bool stopped = false;
-  bool frameGone = false;  // the frame is destroyed (or being destroyed)
+  bool running : 1 = false;  // inside a resume right now
+  bool finished : 1 = false;
+  bool stopped : 1 = false;
+  bool frameGone : 1 = false;  // the frame is destroyed (or being destroyed)
+  // The frame's size in 16-byte units, told when it is destroyed.
+  std::uint16_t frameUnits = 0;
 
   // The routine's frame (while it is not gone).
   std::coroutine_handle<> frame() const;
 };
+static_assert(sizeof(RoutineState) <= 64, "a routine's record is one cache line");
 
 // Bytes ahead of a frame (keeping the frame 16-aligned).
 inline constexpr std::size_t kRoutineRecordBytes = (sizeof(RoutineState) + 15) / 16 * 16;
@@ -131,43 +135,44 @@ class Routine {
   struct promise_type;
   using Handle = std::coroutine_handle<promise_type>;
 
-  // A wait on the clocks or the frame: a few words in the routine's frame.
+  // A wait on the clocks or the frame: 8 bytes in the routine's frame.
   struct Awaiter {
-    promise_type* promise;
     WaitKind kind;
-    double amount = 0.0;
+    float amount = 0.0f;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<>) noexcept;
+    void await_suspend(Handle h) noexcept;
     void await_resume() const noexcept {}
   };
 
   // A wait for a condition, which the scheduler reads here while it waits.
   struct ConditionAwaiter {
-    promise_type* promise;
     std::function<bool()> condition;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<>) noexcept;
+    void await_suspend(Handle h) noexcept;
     void await_resume() const noexcept {}
   };
 
   // Awaiting another routine: it starts on the same component; this one goes on
   // when it has ended (finished or stopped).
   struct ChildAwaiter {
-    promise_type* promise;
     RoutineStateRef child;
     bool await_ready() const noexcept;
-    void await_suspend(std::coroutine_handle<>) noexcept;
+    void await_suspend(Handle h) noexcept;
     void await_resume() const noexcept {}
   };
 
   struct promise_type {
     RoutineScheduler* scheduler = nullptr;
-    RoutineState* state;  // ahead of the frame (see RoutineState)
 
     // Each frame comes with its record ahead of it.
     static void* operator new(std::size_t bytes);
     static void operator delete(void* frame, std::size_t bytes) noexcept;
-    promise_type();
+    // The record ahead of the frame: g++ and clang give as a frame's address
+    // the address its operator new returned.
+    RoutineState& record() {
+      return *reinterpret_cast<RoutineState*>(static_cast<char*>(Handle::from_promise(*this).address()) -
+                                              kRoutineRecordBytes);
+    }
 
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
@@ -175,11 +180,11 @@ class Routine {
     void return_void() noexcept {}
     void unhandled_exception() noexcept;
 
-    Awaiter await_transform(WaitForSeconds w) { return {this, WaitKind::GameSeconds, w.seconds}; }
-    Awaiter await_transform(WaitForSecondsRealtime w) { return {this, WaitKind::RealSeconds, w.seconds}; }
-    Awaiter await_transform(NextFrame) { return {this, WaitKind::NextFrame, 0.0}; }
-    Awaiter await_transform(EndOfFrame) { return {this, WaitKind::EndOfFrame, 0.0}; }
-    ConditionAwaiter await_transform(WaitUntil w) { return {this, std::move(w.condition)}; }
+    Awaiter await_transform(WaitForSeconds w) { return {WaitKind::GameSeconds, w.seconds}; }
+    Awaiter await_transform(WaitForSecondsRealtime w) { return {WaitKind::RealSeconds, w.seconds}; }
+    Awaiter await_transform(NextFrame) { return {WaitKind::NextFrame, 0.0f}; }
+    Awaiter await_transform(EndOfFrame) { return {WaitKind::EndOfFrame, 0.0f}; }
+    ConditionAwaiter await_transform(WaitUntil w) { return {std::move(w.condition)}; }
     ChildAwaiter await_transform(Routine child);
     ChildAwaiter await_transform(RoutineHandle running);
   };

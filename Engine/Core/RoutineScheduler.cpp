@@ -13,7 +13,7 @@ RoutineScheduler::~RoutineScheduler() { StopAll(); }
 RoutineStateRef RoutineScheduler::Start(Component& owner, Routine routine) {
   Routine::Handle h = routine.Release();
   if (!h) return {};
-  RoutineStateRef s(h.promise().state);
+  RoutineStateRef s(&h.promise().record());
   s->owner = owner.Self();
   s->ownerObject = &owner.gameObject();
   s->ownerEpoch = s->ownerObject->activationEpoch();
@@ -38,7 +38,7 @@ void RoutineScheduler::Suspend(RoutineState& s, WaitKind kind, double amount,
                                const std::function<bool()>* condition) {
   SetWait(s, kind);
   s.issuedFrame = time_.frameCount;
-  s.condition = condition;
+  if (kind == WaitKind::Until) s.condition = condition;
   if (kind == WaitKind::GameSeconds) s.until = time_.time + amount;
   if (kind == WaitKind::RealSeconds) s.until = time_.realtimeSinceStartup + amount;
   s.issuedPhase = phaseSerial_;
@@ -47,7 +47,6 @@ void RoutineScheduler::Suspend(RoutineState& s, WaitKind kind, double amount,
 void RoutineScheduler::Run(const RoutineStateRef& s) {
   if (s->finished || s->stopped || s->running || OwnerGone(*s)) return;
   SetWait(*s, WaitKind::None);
-  s->condition = nullptr;
   s->running = true;
   const auto frame = s->frame();
   frame.resume();
