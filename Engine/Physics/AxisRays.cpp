@@ -89,7 +89,7 @@ void AxisRayIndex::Clear() {
   // Gives the memory back (assigning {} would keep it).
   std::vector<Slot>().swap(slots_);
   std::vector<std::uint32_t>().swap(starts_);
-  std::vector<Entry>().swap(filed_);
+  filed_.reset();
   std::vector<Entry>().swap(large_);
   builtAt = Stamp{};
 }
@@ -213,7 +213,7 @@ bool AxisRayIndex::FileDense(const Filing& filing) {
   starts_.assign(static_cast<std::size_t>(cells) + 1, 0);
   for (const auto& f : filing) ++starts_[cellOf(f.first) + 1];
   for (std::size_t c = 1; c < starts_.size(); ++c) starts_[c] += starts_[c - 1];
-  filed_.resize(filing.size());
+  filed_.reset(new Entry[filing.size()]);
   // Each cell's entries in filing order (`next` counts them in); then the
   // entries, each read from its object, on several threads.
   std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
@@ -236,7 +236,7 @@ void AxisRayIndex::FileHashed(const Filing& filing) {
     next += s.count;
     s.count = 0;
   }
-  filed_.resize(filing.size());
+  filed_.reset(new Entry[filing.size()]);
 
   for (const auto& f : filing) {
     Slot& s = *Find(f.first);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -129,7 +130,9 @@ class AxisRayIndex {
   std::vector<std::uint32_t> starts_;
   long low_[3] = {0, 0, 0};
   long size_[3] = {0, 0, 0};
-  std::vector<Entry> filed_;
+  // Made without clearing (the filing writes every entry), so that the
+  // threads writing them are the first to touch its pages.
+  std::unique_ptr<Entry[]> filed_;
   std::vector<Entry> large_;
 };
 

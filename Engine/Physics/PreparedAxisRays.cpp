@@ -44,25 +44,38 @@ void PhysicsWorld::PrepareAxisRays(std::span<const vec3> origins, std::span<cons
   p->hitTriggers = HitsTriggers(triggers);
   p->origins.assign(origins.begin(), origins.end());
   const std::size_t rows = origins.size(), width = directions.size();
-  p->answers.assign(rows * width, nullptr);
+  p->answers.reset(new Collider*[rows * width]);
   p->reader = reader;
-  if (reader != nullptr) p->reads.assign(rows * width, nullptr);
-  p->indexed.assign(rows, 0);
+  if (reader != nullptr) p->reads.reset(new const void*[rows * width]);
+  p->indexed.reset(new std::uint8_t[rows]);
   // Each thread answers rows of its own from the index, which nothing changes meanwhile.
   const auto answerRows = [&](std::size_t from, std::size_t to) {
     for (std::size_t r = from; r < to; ++r) {
       std::uint8_t bits = 0;
       for (std::size_t d = 0; d < width; ++d) {
+        p->answers[r * width + d] = nullptr;
         detail::AxisRay ray;
         if (!detail::AxisRayTerms(origins[r], directions[d], maxDistance, ray)) continue;
         const detail::AxisAnswer a = detail::IndexedAxisRay(*index, ray, layerMask, p->hitTriggers, false);
         if (a.kind == detail::AxisAnswer::kAskBullet) continue;
         bits |= std::uint8_t(1u << d);
-        if (a.collider == nullptr) continue;
         p->answers[r * width + d] = a.collider;
-        if (reader != nullptr) p->reads[r * width + d] = reader(*a.collider);
       }
       p->indexed[r] = bits;
+    }
+    if (reader == nullptr) return;
+    // What the reader reads of a collider cannot change meanwhile: a block's
+    // neighbours are hit again by the rows near it, so the latest few
+    // thousand answers serve again.
+    constexpr std::size_t kSeen = 4096;
+    std::vector<std::pair<const Collider*, const void*>> seen(kSeen, {nullptr, nullptr});
+    for (std::size_t at = from * width; at < to * width; ++at) {
+      const Collider* c = p->answers[at];
+      p->reads[at] = nullptr;
+      if (c == nullptr) continue;
+      auto& slot = seen[(reinterpret_cast<std::uintptr_t>(c) >> 4) % kSeen];
+      if (slot.first != c) slot = {c, reader(*c)};
+      p->reads[at] = slot.second;
     }
   };
   ParallelRanges(rows, kRowsPerThread, answerRows);
@@ -94,7 +107,7 @@ bool PhysicsWorld::ServePreparedAxisRays(vec3 origin, std::span<const vec3> dire
   std::size_t row = p.next;
   while (row < rows && row < p.next + kLookAhead && !SameVec(p.origins[row], origin)) ++row;
   if (row >= rows || !SameVec(p.origins[row], origin)) return false;
-  std::copy_n(p.answers.begin() + std::ptrdiff_t(row * width), std::min(width, hits.size()), hits.begin());
+  std::copy_n(p.answers.get() + row * width, std::min(width, hits.size()), hits.begin());
   p.lastServed = row;
   axisRaysIndexed_ += std::uint64_t(std::popcount(p.indexed[row]));
   axisRays_->usedSinceStep = true;
@@ -106,7 +119,7 @@ bool PhysicsWorld::PreparedAxisRayReads(AxisHitReader reader, std::span<const vo
   const detail::PreparedAxisRays* p = preparedRays_.get();
   if (p == nullptr || reader == nullptr || p->reader != reader || p->lastServed >= p->origins.size()) return false;
   const std::size_t width = p->directions.size();
-  std::copy_n(p->reads.begin() + std::ptrdiff_t(p->lastServed * width), std::min(width, reads.size()), reads.begin());
+  std::copy_n(p->reads.get() + p->lastServed * width, std::min(width, reads.size()), reads.begin());
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Engine::detail {
@@ -20,11 +21,13 @@ struct PreparedAxisRays {
   int layerMask = 0;
   bool hitTriggers = false;
   std::vector<glm::vec3> origins;
-  std::vector<Collider*> answers;     // origins.size() rows of directions.size()
+  // Made without clearing: the preparing threads write every row, and are the
+  // first to touch its memory.
+  std::unique_ptr<Collider*[]> answers;  // origins.size() rows of directions.size()
   const void* (*reader)(const Collider&) = nullptr;
-  std::vector<const void*> reads;     // the reader's, per answer
+  std::unique_ptr<const void*[]> reads;  // the reader's, per answer
   std::size_t lastServed = ~std::size_t(0);
-  std::vector<std::uint8_t> indexed;  // per row, a bit per answer the index gave
+  std::unique_ptr<std::uint8_t[]> indexed;  // per row, a bit per answer the index gave
   std::size_t next = 0;               // the row the next search most likely asks
 };
 
