@@ -135,21 +135,8 @@ void PhysicsWorld::AxisRaycastColliders(vec3 origin, std::span<const vec3> direc
     if (ServePreparedAxisRays(origin, directions, maxDistance, hits, layerMask, triggers)) return;
     if (preparedRays_) preparedRays_->lastServed = ~std::size_t(0);
   }
-  // One look at the index serves every ray: asking changes nothing.
-  const detail::AxisRayIndex* index = ReadyAxisIndex(directions.size());
-  const bool hitTriggers = HitsTriggers(triggers);
-  for (std::size_t i = 0; i < directions.size() && i < hits.size(); ++i) {
-    detail::AxisRay ray;
-    detail::AxisAnswer a;
-    if (index != nullptr && detail::AxisRayTerms(origin, directions[i], maxDistance, ray))
-      a = detail::IndexedAxisRay(*index, ray, layerMask, hitTriggers, false);
-    if (a.kind == detail::AxisAnswer::kAskBullet) {
-      hits[i] = PlainRayCollider(origin, directions[i], maxDistance, layerMask, triggers);
-    } else {
-      ++axisRaysIndexed_;
-      hits[i] = a.collider;
-    }
-  }
+  for (std::size_t i = 0; i < directions.size() && i < hits.size(); ++i)
+    hits[i] = AxisRaycastCollider(origin, directions[i], maxDistance, layerMask, triggers);
 }
 
 }  // namespace Engine
