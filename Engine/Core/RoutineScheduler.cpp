@@ -155,19 +155,24 @@ void RoutineScheduler::Collect() {
   collectedDeactivations_ = deactivations_;
   if (dead.empty()) return;
   ReleaseSlack(routines_);
-  // Frames are destroyed only after the list is consistent: a frame's locals may
-  // hold references whose release reaches back here.
-  for (auto& s : dead) {
-    if (!s->frameGone) {
+  // Only now that the list is consistent.
+  LetGo(dead);
+}
+
+void RoutineScheduler::LetGo(std::vector<RoutineStateRef>& gone) {
+  // Frames first, each once: a frame's locals may hold references whose
+  // release reaches back here. Then what a handle still holds says only that
+  // the routine ended. A routine running right now keeps both.
+  for (auto& s : gone)
+    if (!s->frameGone && !s->running) {
       s->frameGone = true;
       s->frame().destroy();
     }
-  }
-  // What a handle still holds says only that the routine ended.
-  for (auto& s : dead) {
-    s->owner.Reset();
-    s->waitingParent = {};
-  }
+  for (auto& s : gone)
+    if (!s->running) {
+      s->owner.Reset();
+      s->waitingParent = {};
+    }
 }
 
 void RoutineScheduler::StopAllOf(const Component& owner) {
@@ -188,17 +193,7 @@ void RoutineScheduler::StopAll() {
   doomed_ = false;
   auto all = std::move(routines_);
   routines_.clear();
-  for (auto& s : all) {
-    if (!s->frameGone && !s->running) {
-      s->frameGone = true;
-      s->frame().destroy();
-    }
-  }
-  for (auto& s : all)
-    if (!s->running) {
-      s->owner.Reset();
-      s->waitingParent = {};
-    }
+  LetGo(all);
 }
 
 }  // namespace Engine

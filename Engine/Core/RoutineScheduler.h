@@ -48,6 +48,9 @@ class RoutineScheduler {
   void SetWait(RoutineState& s, WaitKind kind);
   // Collects unless nothing can have ended since the last collection.
   void CollectIfAny();
+  // Destroys the frames of routines the list has let go of and drops what
+  // their records hold.
+  void LetGo(std::vector<RoutineStateRef>& gone);
 
   const Time& time_;
   std::vector<RoutineStateRef> routines_;
