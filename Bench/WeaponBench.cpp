@@ -6,6 +6,7 @@
 #include "Engine/Physics/PhysicsWorld.h"
 #include "Engine/Physics/Rigidbody.h"
 #include "Scripts/WeaponSystem/Bullet.h"
+#include "LooseBlocks.h"
 #include "Support/BlockWorld.h"
 
 #include <benchmark/benchmark.h>
@@ -99,32 +100,15 @@ BENCHMARK(BM_FramesAfterExplosion)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
-// A loose block as a broken one is: a box body of mass 1 with a little drag.
-Engine::TemplateRef LooseBlock() {
-  auto t = std::make_shared<Engine::Template>();
-  t->name = "Loose";
-  t->build = [](Engine::GameObject& o) {
-    o.SetTag("Block");
-    o.AddComponent<Engine::BoxCollider>();
-    auto rb = o.AddComponent<Engine::Rigidbody>();
-    rb->SetMass(1.0f);
-    rb->SetDrag(0.1f);
-  };
-  return t;
-}
-
 // One physics step of 0.02 s with N loose blocks released from a loose lattice
 // above the ground: the first three seconds, falling, landing and piling up.
 void BM_PhysicsStepLooseBlocks(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int side = static_cast<int>(std::lround(std::cbrt(double(n))));
   BlockWorld w(false);
-  auto loose = LooseBlock();
-  for (int i = 0; i < n; ++i) {
-    const int x = i % side, z = (i / side) % side, y = i / (side * side);
-    w.scene.Instantiate(*loose, vec3(x * 1.3f, 3.0f + y * 1.3f, z * 1.3f),
-                        Engine::Math::Euler(0, float(i % 7) * 10.0f, 0));
-  }
+  auto loose = Bench::LooseBlock();
+  for (int i = 0; i < n; ++i)
+    w.scene.Instantiate(*loose, Bench::LatticePoint(i, side), Engine::Math::Euler(0, float(i % 7) * 10.0f, 0));
   w.Step(1);
   auto& physics = w.scene.physics();
   for (auto _ : state) physics.Step(0.02f);

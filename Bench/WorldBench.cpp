@@ -3,6 +3,7 @@
 // frame after a large placement, one more placement, the support wave, the
 // removal of its debris, and many loose blocks, the last three beside bare
 // Bullet doing the same work.
+#include "LooseBlocks.h"
 #include "OffscreenGl.h"
 #include "Engine/Core/Random.h"
 #include "Engine/Input/Input.h"
@@ -533,33 +534,14 @@ void BareBulletRemoval(benchmark::State& state, int n, int perFrame) {
   state.counters["worstFrameMs"] = worst;
 }
 
-// A loose block as a broken one is: a box body of mass 1 with a little drag.
-Engine::TemplateRef LooseBlock() {
-  auto t = std::make_shared<Engine::Template>();
-  t->name = "Loose";
-  t->build = [](Engine::GameObject& o) {
-    o.SetTag("Block");
-    o.AddComponent<Engine::BoxCollider>();
-    auto rb = o.AddComponent<Engine::Rigidbody>();
-    rb->SetMass(1.0f);
-    rb->SetDrag(0.1f);
-  };
-  return t;
-}
-
-vec3 LatticePoint(int i, int side) {
-  const int x = i % side, z = (i / side) % side, y = i / (side * side);
-  return vec3(x * 1.3f, 3.0f + y * 1.3f, z * 1.3f);
-}
-
 // Physics steps of 0.02 s with N loose blocks released from a loose lattice:
 // the first three seconds, falling, landing and piling up.
 void LoosePhysics(benchmark::State& state, int n) {
   const int side = static_cast<int>(std::lround(std::cbrt(double(n))));
   Testing::BlockWorld w(false);
-  auto loose = LooseBlock();
+  auto loose = Bench::LooseBlock();
   for (int i = 0; i < n; ++i)
-    w.scene.Instantiate(*loose, LatticePoint(i, side), Engine::Math::Euler(0, float(i % 7) * 10.0f, 0));
+    w.scene.Instantiate(*loose, Bench::LatticePoint(i, side), Engine::Math::Euler(0, float(i % 7) * 10.0f, 0));
   w.Step(1);
   auto& physics = w.scene.physics();
   for (auto _ : state) physics.Step(0.02f);
@@ -575,7 +557,7 @@ void LoosePhysics(benchmark::State& state, int n) {
 void BareBulletLoose(benchmark::State& state, int n) {
   const int side = static_cast<int>(std::lround(std::cbrt(double(n))));
   BareBullet w;
-  for (int i = 0; i < n; ++i) w.Add(LatticePoint(i, side), float(i % 7) * 10.0f, false);
+  for (int i = 0; i < n; ++i) w.Add(Bench::LatticePoint(i, side), float(i % 7) * 10.0f, false);
   w.world.stepSimulation(1 / 60.0f, 0);
   for (auto _ : state) w.world.stepSimulation(0.02f, 0);
 }
