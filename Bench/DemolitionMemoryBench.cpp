@@ -2,12 +2,14 @@
 // standing block's recorded structure set still names it (only the block-graph
 // record should stay, and the set's own slot for it), and bytes kept once no
 // set names them any more (nothing). Heap bytes in use, from the allocator.
+#include "BenchWorlds.h"
 #include "Scripts/BuildSystem/BlockGraph.h"
 #include "Support/BlockWorld.h"
 #include "Support/HeapBytes.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,33 +18,6 @@ using Testing::BlockRef;
 using Testing::BlockWorld;
 
 namespace {
-
-struct QuietLog {
-  QuietLog() { setenv("QUARRY_LOG_QUIET", "1", 1); }
-} quiet;
-
-// A square slab of n blocks on the ground, linked both ways and recorded as one
-// structure; the first block is returned.
-BlockRef Slab(BlockWorld& w, int n, std::vector<BlockRef>& rest) {
-  const int side = static_cast<int>(std::ceil(std::sqrt(double(n))));
-  std::vector<BlockRef> grid(size_t(side) * side);
-  for (int i = 0; i < n; ++i) {
-    const int x = i % side, z = i / side;
-    auto b = w.Spawn(vec3(x, 1, z));
-    if (x > 0) {
-      b->AddNeighbor(grid[size_t(i - 1)]);
-      grid[size_t(i - 1)]->AddNeighbor(b);
-    }
-    if (z > 0) {
-      b->AddNeighbor(grid[size_t(i - side)]);
-      grid[size_t(i - side)]->AddNeighbor(b);
-    }
-    grid[size_t(i)] = b;
-  }
-  w.Step(2);
-  rest.assign(grid.begin() + 1, grid.begin() + n);
-  return grid[0];
-}
 
 // Breaks every block (a blast's break: neighbour sets are left, structure sets
 // are never purged) and lets the scene remove them.
@@ -57,14 +32,15 @@ void BM_BytesKeptPerDestroyedBlock(benchmark::State& state) {
   for (auto _ : state) {
     BlockWorld w(/*withManager=*/true);
     w.Step(2);
-    std::vector<BlockRef> rest;
     // A first slab grows every list and pool the scene keeps to this size.
-    auto first = Slab(w, n, rest);
-    rest.push_back(first);
+    std::vector<BlockRef> rest = Bench::LinkedSlab(w, n);
+    std::rotate(rest.begin(), rest.begin() + 1, rest.end());  // the first block breaks last
     BreakAll(w, rest);
     const std::size_t empty = Testing::HeapBytesInUse();
     // All but the first block go; its recorded set still names every one.
-    auto witness = Slab(w, n, rest);
+    rest = Bench::LinkedSlab(w, n);
+    auto witness = rest.front();
+    rest.erase(rest.begin());
     BreakAll(w, rest);
     const std::size_t named = Testing::HeapBytesInUse();
     auto& graph = Quarrystead::BuildSystem::BlockGraph::Of(w.scene);

@@ -2,6 +2,7 @@
 // big structure, the support wave after a structure loses its footing, and a
 // quiet frame among many standing blocks. The "Literal" variants time the
 // word-for-word rules (Tests/Support/LiteralBlockGraph.h) on the same shapes.
+#include "BenchWorlds.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Physics/Collider.h"
 #include "Engine/Physics/PhysicsWorld.h"
@@ -20,34 +21,6 @@ using Testing::BlockRef;
 using Testing::BlockWorld;
 
 namespace {
-
-struct QuietLog {
-  QuietLog() { setenv("QUARRY_LOG_QUIET", "1", 1); }
-} quiet;
-
-// A square slab of n blocks on the ground, linked both ways and recorded.
-std::vector<BlockRef> Slab(BlockWorld& w, int n, float y = 1.0f) {
-  const int side = static_cast<int>(std::ceil(std::sqrt(double(n))));
-  std::vector<BlockRef> blocks;
-  std::vector<BlockRef> grid(size_t(side) * side);
-  for (int i = 0; i < n; ++i) {
-    const int x = i % side, z = i / side;
-    auto b = w.Spawn(vec3(x, y, z));
-    // Links made before anything is recorded cost no structure updates.
-    if (x > 0) {
-      b->AddNeighbor(grid[size_t(i - 1)]);
-      grid[size_t(i - 1)]->AddNeighbor(b);
-    }
-    if (z > 0) {
-      b->AddNeighbor(grid[size_t(i - side)]);
-      grid[size_t(i - side)]->AddNeighbor(b);
-    }
-    grid[size_t(i)] = b;
-    blocks.push_back(b);
-  }
-  w.Step(2);
-  return blocks;
-}
 
 // The same slab by the literal rules: n more nodes, linked both ways,
 // nothing recorded yet.
@@ -69,7 +42,7 @@ void LiteralSlab(Testing::LiteralBlockGraph& g, int n) {
 // (a) One new block beside a structure of N: both links and its own record.
 void BM_LinkNewBlock(benchmark::State& state) {
   BlockWorld w;
-  auto slab = Slab(w, int(state.range(0)));
+  auto slab = Bench::LinkedSlab(w, int(state.range(0)));
   float x = -1;
   for (auto _ : state) {
     state.PauseTiming();
@@ -113,7 +86,7 @@ void BM_SupportWave(benchmark::State& state) {
     state.PauseTiming();
     auto w = std::make_unique<BlockWorld>();
     auto foot = w->Place(vec3(0, 1, 0));
-    auto slab = Slab(*w, n, 2.0f);
+    auto slab = Bench::LinkedSlab(*w, n, 2.0f);
     foot->AddNeighbor(slab[0]);
     slab[0]->AddNeighbor(foot);
     w->Step(2);
@@ -135,7 +108,7 @@ void BM_SupportWaveLiteral(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto w = std::make_unique<BlockWorld>();
-    auto slab = Slab(*w, n, 2.0f);
+    auto slab = Bench::LinkedSlab(*w, n, 2.0f);
     Testing::LiteralBlockGraph g;
     const int foot = g.AddNode();
     LiteralSlab(g, n);  // nodes 1..n
@@ -165,7 +138,7 @@ BENCHMARK(BM_SupportWaveLiteral)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisec
 // (c) A frame of N standing blocks with nothing happening.
 void BM_QuietFrame(benchmark::State& state) {
   BlockWorld w;
-  auto slab = Slab(w, int(state.range(0)));
+  auto slab = Bench::LinkedSlab(w, int(state.range(0)));
   for (auto _ : state) w.Step(1);
 }
 BENCHMARK(BM_QuietFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);

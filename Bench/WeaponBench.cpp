@@ -6,7 +6,7 @@
 #include "Engine/Physics/PhysicsWorld.h"
 #include "Engine/Physics/Rigidbody.h"
 #include "Scripts/WeaponSystem/Bullet.h"
-#include "LooseBlocks.h"
+#include "BenchWorlds.h"
 #include "Support/BlockWorld.h"
 
 #include <benchmark/benchmark.h>
@@ -21,10 +21,6 @@ using Testing::BlockRef;
 using Testing::BlockWorld;
 
 namespace {
-
-struct QuietLog {
-  QuietLog() { setenv("QUARRY_LOG_QUIET", "1", 1); }
-} quiet;
 
 // A solid cube of side³ blocks standing on the ground, linked both ways on all
 // six sides and recorded.

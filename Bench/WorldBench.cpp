@@ -3,7 +3,7 @@
 // frame after a large placement, one more placement, the support wave, the
 // removal of its debris, and many loose blocks, the last three beside bare
 // Bullet doing the same work.
-#include "LooseBlocks.h"
+#include "BenchWorlds.h"
 #include "OffscreenGl.h"
 #include "Engine/Core/Random.h"
 #include "Engine/Input/Input.h"
@@ -43,10 +43,6 @@ using Engine::vec3;
 using Quarrystead::BuildSystem::BuildManagerAccess;
 
 namespace {
-
-struct QuietLog {
-  QuietLog() { setenv("QUARRY_LOG_QUIET", "1", 1); }
-} quiet;
 
 using Cell = std::tuple<int, int, int>;
 using Cells = std::vector<Cell>;
