@@ -168,14 +168,18 @@ TEST_F(AdRun, AServerThatHangsOrFailsLeavesEveryFrameOnTimeAndTheDefaults) {
               0)
         << log;
     const auto during = Dump("during.json");
-    if (mode == ConfigServerMode::ServerError) EXPECT_GE(server.requests(), 1);
+    if (mode == ConfigServerMode::ServerError) {
+      EXPECT_GE(server.requests(), 1);
+    }
     EXPECT_EQ(during["ads"]["configApplied"], false);
     EXPECT_EQ(during["ads"]["interstitialTime"], 60.0);
     // A frame of this small world takes a few milliseconds, even on a loaded
     // machine far below a second; a frame that waited for the fetch would take
     // its whole time-out (3 s) or the server's 30.
     EXPECT_LT(during["frameMs"]["worst"].get<double>(), 1000.0) << during["frameMs"];
-    if (mode == ConfigServerMode::ServerError) EXPECT_TRUE(Logged("[info] Fetch failed for unknown reason"));
+    if (mode == ConfigServerMode::ServerError) {
+      EXPECT_TRUE(Logged("[info] Fetch failed for unknown reason"));
+    }
   }
 }
 

@@ -150,7 +150,9 @@ TEST_F(MixerTest, LoudOverlappingVoicesStayInRangeAndQuietOnesAreUntouched) {
     float peak = 0;
     for (float v : during) peak = std::max(peak, std::fabs(v));
     EXPECT_LT(peak, 1.0f);
-    if (c.loudVoices > 1) EXPECT_GT(peak, 0.95f) << "loud stays loud";
+    if (c.loudVoices > 1) {
+      EXPECT_GT(peak, 0.95f) << "loud stays loud";
+    }
     // After the loud voices end, the quiet one is exactly what it would be alone.
     const std::vector<float> after = d.Render(2400);
     for (int k = 0; k < 2400; k += 97)

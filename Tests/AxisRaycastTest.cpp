@@ -249,7 +249,9 @@ TEST(AxisRaycastTest, AWorldThatKeepsChangingIsAnsweredWithoutTheIndex) {
     const bool fa = physics.AxisRaycast(origin, vec3(1, 0, 0), &a, 1.0f);
     const bool fb = physics.Raycast(origin, vec3(1, 0, 0), &b, 1.0f);
     ASSERT_EQ(fa, fb);
-    if (fa) EXPECT_TRUE(a.collider == b.collider);
+    if (fa) {
+      EXPECT_TRUE(a.collider == b.collider);
+    }
   }
   EXPECT_EQ(physics.AxisRaysIndexed(), before);
 }

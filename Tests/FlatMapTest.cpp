@@ -41,7 +41,9 @@ TEST(FlatMap, AgreesWithTheStandardMapThroughInsertionsAndRemovals) {
         const std::uint32_t* found = flat.Find(key);
         auto it = reference.find(key);
         ASSERT_EQ(found != nullptr, it != reference.end()) << c.what << ", step " << i;
-        if (found) ASSERT_EQ(*found, it->second) << c.what << ", step " << i;
+        if (found) {
+          ASSERT_EQ(*found, it->second) << c.what << ", step " << i;
+        }
       }
       ASSERT_EQ(flat.size(), reference.size()) << c.what << ", step " << i;
     }

@@ -763,8 +763,9 @@ TEST(BulletHeapTest, MixedBlocksStayApartAndAreCountedBack) {
   }
   for (std::size_t size : sizes) {
     void* again = btAlignedAlloc(int(size), 16);
-    if (size <= 128 && Engine::detail::BulletBytesInUse() != 0)
+    if (size <= 128 && Engine::detail::BulletBytesInUse() != 0) {
       EXPECT_NE(std::find(freed.begin(), freed.end(), again), freed.end()) << size;
+    }
     btAlignedFree(again);
   }
   for (std::size_t i = 1; i < blocks.size(); i += 2) btAlignedFree(blocks[i].p);

@@ -77,7 +77,9 @@ TEST(ChunkMesher, FacesAgainstABlockThatHidesAreLeftOut) {
     BlockGrid grid;
     for (auto [cell, id] : c.cells) grid.Set(cell, id);
     EXPECT_EQ(Triangles(MeshChunk(grid, {0, 0, 0}, looks.table)), c.triangles) << c.what;
-    if (c.seeThroughFaces > 0) EXPECT_EQ(Bits(SeeThroughFaces(grid, {0, 0, 0}, looks.table)), c.seeThroughFaces) << c.what;
+    if (c.seeThroughFaces > 0) {
+      EXPECT_EQ(Bits(SeeThroughFaces(grid, {0, 0, 0}, looks.table)), c.seeThroughFaces) << c.what;
+    }
   }
 }
 
