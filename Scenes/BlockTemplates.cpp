@@ -9,7 +9,6 @@
 #include "Engine/Render/Mesh.h"
 #include "Engine/Render/MeshRenderer.h"
 #include "Scripts/BuildSystem/Block.h"
-#include "Scripts/World/StandingLook.h"
 #include "Scripts/World/WorldMesh.h"
 
 #include <filesystem>
@@ -20,12 +19,13 @@ Engine::TemplateRef MakeBlockTemplate(const BlockKind& kind) {
   auto t = std::make_shared<Engine::Template>();
   t->name = kind.name;
   t->rotation = Engine::Math::Euler(0, kind.yaw, 0);
-  std::shared_ptr<Engine::Event<Engine::vec3>> onBreak;
-  if (kind.onBreak) {
-    onBreak = std::make_shared<Engine::Event<Engine::vec3>>();
-    onBreak->AddListener(kind.onBreak);
+  std::shared_ptr<BuildSystem::BlockKindShared> shared;
+  if (kind.onBreak || kind.worldMesh) {
+    shared = std::make_shared<BuildSystem::BlockKindShared>();
+    if (kind.onBreak) shared->breakEvents.AddListener(kind.onBreak);
+    if (kind.material) shared->worldMesh = kind.worldMesh;
   }
-  t->build = [kind, onBreak = std::shared_ptr<const Engine::Event<Engine::vec3>>(onBreak)](Engine::GameObject& o) {
+  t->build = [kind, shared = std::shared_ptr<const BuildSystem::BlockKindShared>(shared)](Engine::GameObject& o) {
     o.SetTag("Block");
     o.SetLayer(kBlockLayer);
     o.AddComponent<Engine::BoxCollider>();
@@ -37,12 +37,11 @@ Engine::TemplateRef MakeBlockTemplate(const BlockKind& kind) {
     block->isTransparent = kind.isTransparent;
     block->buildSound = kind.buildSound;
     block->breakSound = kind.breakSound;
-    block->kindBreakEvents = onBreak;
+    block->kind = shared;
     if (kind.material) {
       auto look = o.AddComponent<Engine::MeshRenderer>();
       look->SetMesh(Engine::Mesh::Cube());
       look->SetSharedMaterial(kind.material);
-      if (kind.worldMesh) o.AddComponent<World::StandingLook>()->world = kind.worldMesh;
     }
   };
   return t;

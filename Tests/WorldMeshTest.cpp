@@ -6,7 +6,6 @@
 #include "Engine/Render/MeshRenderer.h"
 #include "Engine/Render/Texture.h"
 #include "Scripts/World/ChunkMesher.h"
-#include "Scripts/World/StandingLook.h"
 #include "Scripts/World/WorldMesh.h"
 #include "Support/BlockWorld.h"
 
@@ -175,19 +174,33 @@ TEST_F(MeshWorld, StandingBlocksDrawFromTheChunkAndThemselvesOnceTheyBreak) {
   w.Step(2);
   EXPECT_EQ(mesh->partCount(), 0u);
 
-  // A block whose look component went on its own breaks as any other: the
-  // block no longer tells the component that is gone, and no chunk holds it.
+  // A block switched off (its object) gives its look back and comes back into
+  // the chunk when switched on again.
   auto c = Put(stone, {3, 1, 0});
   w.Step(1);
   EXPECT_EQ(mesh->triangleCount(), 12u);
-  w.scene.Destroy(*c->GetComponent<Quarrystead::World::StandingLook>());
-  w.Step(2);
-  EXPECT_TRUE(Look(c)->enabled());
-  EXPECT_EQ(mesh->triangleCount(), 0u);
-  EXPECT_EQ(c->breakEvents.listenerCount(), 0u);
-  c->BreakBlock(false);
+  c->gameObject().SetActive(false);
   EXPECT_TRUE(Look(c)->enabled());
   w.Step(1);
+  EXPECT_EQ(mesh->triangleCount(), 0u);
+  c->gameObject().SetActive(true);
+  w.Step(1);
+  EXPECT_FALSE(Look(c)->enabled());
+  EXPECT_EQ(mesh->triangleCount(), 12u);
+
+  // The block component going on its own does the same, for good; its
+  // renderer's look hook then finds no block to tell.
+  EXPECT_EQ(c->breakEvents.listenerCount(), 0u);
+  auto cLook = Look(c);
+  w.scene.Destroy(*c);
+  w.Step(2);
+  EXPECT_TRUE(cLook->enabled());
+  EXPECT_EQ(mesh->triangleCount(), 0u);
+  cLook->SetSharedMaterial(looks.glass);
+  cLook->gameObject().transform().SetPosition({4, 1, 0});
+  w.Step(1);
+  EXPECT_TRUE(cLook->enabled());
+  EXPECT_EQ(mesh->triangleCount(), 0u);
 }
 
 TEST_F(MeshWorld, BlocksOffTheGridOrWithTheirOwnLookDrawThemselves) {

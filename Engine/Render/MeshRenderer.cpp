@@ -142,7 +142,7 @@ void MeshRenderer::SetSharedMaterial(std::shared_ptr<Material> material) {
 }
 
 void MeshRenderer::LookChanged() {
-  if (onLookChanged) onLookChanged();
+  if (onLookChanged) onLookChanged(*this);
 }
 
 const std::shared_ptr<Material>& MeshRenderer::material() {

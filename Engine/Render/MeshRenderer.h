@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace Engine {
@@ -18,7 +17,7 @@ class Mesh;
 struct RenderBatch;
 class RenderWorld;
 
-class MeshRenderer : public Component {
+class MeshRenderer final : public Component {
  public:
   ~MeshRenderer() override;
 
@@ -39,8 +38,9 @@ class MeshRenderer : public Component {
   Bounds bounds() const;
 
   // Called after the mesh or material is replaced, or a private material is
-  // made (something that draws this renderer's look elsewhere follows it).
-  std::function<void()> onLookChanged;
+  // made (something that draws this renderer's look elsewhere follows it). A
+  // plain function, told which renderer: it finds whatever it needs from there.
+  void (*onLookChanged)(MeshRenderer& renderer) = nullptr;
 
  protected:
   void Awake() override;

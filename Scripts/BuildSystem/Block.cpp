@@ -42,6 +42,7 @@ BlockRecord& Block::Record() {
 void Block::Awake() {
   // Its search at start may then be one of a burst worked out together.
   NeighborSearches::Of(scene()).Expect(transform().position(), time().frameCount);
+  if (look_.Awake(*this)) ListenToTransform();
 }
 
 void Block::Start() {
@@ -59,7 +60,12 @@ Engine::Routine Block::InitializeBlockStructure() {
 void Block::OnEnable() {
   // A block switched off kept its frame's mark; its first frame back clears it.
   if (isCheckBlocksInFrame) StartRoutine(ClearFrameMarkNextFrame());
+  look_.Join(*this);
 }
+
+void Block::OnDisable() { look_.Leave(*this); }
+
+void Block::OnTransformChanged() { look_.Moved(*this); }
 
 Engine::Routine Block::ClearFrameMarkNextFrame() {
   co_await Engine::NextFrame{};
@@ -157,6 +163,7 @@ Engine::Routine Block::DestroyAfterDelay(float delay) {
 }
 
 void Block::OnDestroy() {
+  look_.Leave(*this);
   // Nothing reads a destroyed block's structure set; letting it go frees the
   // records it names (the neighbour set stays in the record for walks that reach it).
   allBlocksInStructure = StructureSet();
@@ -182,7 +189,9 @@ void Block::Loosen(bool destroyAfterTime) {
   if (rb) rb->AddForce(vec3(x, y, z), Engine::ForceMode::Impulse);
   if (!gameObject().IsAlive()) return;
   const vec3 at = transform().position();
-  if (kindBreakEvents) kindBreakEvents->Invoke(at);
+  if (kind) kind->breakEvents.Invoke(at);
+  // A broken block draws itself from now on.
+  look_.Leave(*this);
   breakEvents.Invoke(at);
   HandOverForRemoval(destroyAfterTime);
   RemoveBlockFromNeighbors();

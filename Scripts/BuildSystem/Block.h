@@ -10,12 +10,25 @@
 #include "Engine/Physics/Rigidbody.h"
 #include "Scripts/BuildSystem/BlockGraph.h"
 #include "Scripts/SoundObject.h"
+#include "Scripts/World/StandingLook.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 
+namespace Quarrystead::World {
+class WorldMesh;
+}
+
 namespace Quarrystead::BuildSystem {
+
+// What every block of a kind shares: one copy for thousands of blocks.
+struct BlockKindShared {
+  // The kind's break effect, told before the block's own breakEvents.
+  Engine::Event<Engine::vec3> breakEvents;
+  // Draws the kind's standing blocks from chunk meshes; none: each block draws itself.
+  Engine::Ref<World::WorldMesh> worldMesh;
+};
 
 class Block final : public Engine::Component {
  public:
@@ -74,9 +87,11 @@ class Block final : public Engine::Component {
 
   // Told at every break, with the block where it stood (effects hang on this).
   Engine::Event<Engine::vec3> breakEvents;
-  // Listeners every block of a kind shares (the kind's break effect), told
-  // before breakEvents: one list for thousands of blocks.
-  std::shared_ptr<const Engine::Event<Engine::vec3>> kindBreakEvents;
+  // What the block's kind shares with its other blocks (may be none).
+  std::shared_ptr<const BlockKindShared> kind;
+
+  // The block's place in the world mesh (for the world mesh).
+  World::StandingLook& standingLook() { return look_; }
 
   // Read-only views of the run-time state, for tools and tests.
   bool isBroken() const { return kill; }
@@ -89,7 +104,9 @@ class Block final : public Engine::Component {
   void Awake() override;
   void Start() override;
   void OnEnable() override;
+  void OnDisable() override;
   void OnDestroy() override;
+  void OnTransformChanged() override;
 
  private:
   void FindNeighbors();
@@ -124,6 +141,7 @@ class Block final : public Engine::Component {
     bool valid = false;
     bool touching = false;
   } planeProbe_;
+  World::StandingLook look_;
 };
 
 }  // namespace Quarrystead::BuildSystem

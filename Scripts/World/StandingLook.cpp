@@ -35,80 +35,83 @@ bool GridPose(const Engine::mat4& m, glm::ivec3& cell, glm::mat3& rotation) {
   return true;
 }
 
+WorldMesh* WorldOf(const BuildSystem::Block& block) {
+  if (!block.kind) return nullptr;
+  const Engine::Ref<WorldMesh>& world = block.kind->worldMesh;
+  return world && &world->scene() == &block.scene() ? world.Get() : nullptr;
+}
+
 }  // namespace
 
-void StandingLook::Awake() {
-  renderer_ = GetComponent<Engine::MeshRenderer>();
-  block_ = GetComponent<BuildSystem::Block>();
-  ListenToTransform();
-  // Non-owning: both live on this object, and the hook is cleared when this goes.
-  StandingLook* self = this;
-  if (renderer_)
-    renderer_->onLookChanged = [self] {
-      if (self->applying_) return;
-      self->drawsItself_ = true;
-      self->Leave();
-    };
-  // Likewise: OnDestroy takes the listener off a block that is still there.
-  if (block_) breakListener_ = block_->breakEvents.AddListener([self](Engine::vec3) { self->Leave(); });
+bool StandingLook::Awake(BuildSystem::Block& block) {
+  if (!block.kind || block.kind->worldMesh.IsNull()) return false;
+  // The hook finds the block again through the renderer's object, so it holds
+  // nothing that could outlive either.
+  if (auto* renderer = block.gameObject().FindComponent<Engine::MeshRenderer>())
+    renderer->onLookChanged = &RendererLookChanged;
+  return true;
 }
 
-void StandingLook::OnEnable() { Join(); }
-void StandingLook::OnDisable() { Leave(); }
-
-void StandingLook::OnDestroy() {
-  Leave();
-  if (renderer_) renderer_->onLookChanged = nullptr;
-  if (block_) block_->breakEvents.RemoveListener(breakListener_);
+void StandingLook::RendererLookChanged(Engine::MeshRenderer& renderer) {
+  auto* block = renderer.gameObject().FindComponent<BuildSystem::Block>();
+  if (!block) return;
+  StandingLook& self = block->standingLook();
+  if (self.applying_) return;
+  self.drawsItself_ = true;
+  self.Leave(*block);
 }
 
-
-void StandingLook::OnTransformChanged() {
-  // A moved block takes its new cell (or draws itself off the grid).
-  Leave();
-  if (isActiveAndEnabled()) Join();
+void StandingLook::Moved(BuildSystem::Block& block) {
+  Leave(block);
+  if (block.isActiveAndEnabled()) Join(block);
 }
 
-void StandingLook::Join() {
-  if (joined_ || drawsItself_ || !world || !world->IsAlive() || &world->scene() != &scene()) return;
-  if (!renderer_ || !renderer_->enabled() || renderer_->hasOwnMaterial() || !renderer_->sharedMaterial() ||
-      renderer_->mesh() != Engine::Mesh::Cube())
+void StandingLook::Join(BuildSystem::Block& block) {
+  if (joined_ || drawsItself_) return;
+  WorldMesh* world = WorldOf(block);
+  if (!world) return;
+  auto* renderer = block.gameObject().FindComponent<Engine::MeshRenderer>();
+  if (!renderer || !renderer->enabled() || renderer->hasOwnMaterial() || !renderer->sharedMaterial() ||
+      renderer->mesh() != Engine::Mesh::Cube())
     return;
-  if (!block_ || !block_->canBuild || block_->isBroken()) return;
+  if (!block.canBuild || block.isBroken()) return;
   BlockLook look;
-  if (!GridPose(transform().localToWorldMatrix(), cell_, look.rotation)) return;
-  look.material = renderer_->sharedMaterial();
+  if (!GridPose(block.transform().localToWorldMatrix(), cell_, look.rotation)) return;
+  look.material = renderer->sharedMaterial();
   look.seeThrough = look.material->isTransparent();
-  if (!world->Add(Self<StandingLook>(), cell_, look)) return;
+  if (!world->Add(block, *renderer, cell_, look)) return;
   joined_ = true;
   seeThrough_ = look.seeThrough;
 }
 
-void StandingLook::Leave() {
+void StandingLook::Leave(BuildSystem::Block& block) {
   if (!joined_) return;
   joined_ = false;
-  if (world && world->IsAlive()) world->Remove(cell_);
-  if (!renderer_) return;
+  if (WorldMesh* world = WorldOf(block)) world->Remove(cell_);
+  auto* renderer = block.gameObject().FindComponent<Engine::MeshRenderer>();
+  if (!renderer) return;
   applying_ = true;
   // Only a renderer drawing the shared cube joins: a see-through block gets it back.
-  if (seeThrough_ && renderer_->mesh() != Engine::Mesh::Cube()) renderer_->SetMesh(Engine::Mesh::Cube());
+  if (seeThrough_ && renderer->mesh() != Engine::Mesh::Cube()) renderer->SetMesh(Engine::Mesh::Cube());
   applying_ = false;
-  if (hidOwnRenderer_) renderer_->SetEnabled(true);
+  if (hidOwnRenderer_) renderer->SetEnabled(true);
   hidOwnRenderer_ = false;
 }
 
-void StandingLook::DrawnByChunk() {
-  if (!joined_ || seeThrough_ || !renderer_ || !renderer_->enabled()) return;
+void StandingLook::DrawnByChunk(Engine::MeshRenderer& renderer) {
+  if (!joined_ || seeThrough_ || !renderer.enabled()) return;
   hidOwnRenderer_ = true;
-  renderer_->SetEnabled(false);
+  renderer.SetEnabled(false);
 }
 
-void StandingLook::ShowFaces(std::uint8_t mask) {
-  if (!joined_ || !seeThrough_ || !renderer_) return;
+void StandingLook::ShowFaces(BuildSystem::Block& block, std::uint8_t mask) {
+  if (!joined_ || !seeThrough_) return;
+  auto* renderer = block.gameObject().FindComponent<Engine::MeshRenderer>();
+  if (!renderer) return;
   const auto& mesh = mask == 0x3F ? Engine::Mesh::Cube() : WorldMesh::CubeFaces(mask);
-  if (renderer_->mesh() == mesh) return;
+  if (renderer->mesh() == mesh) return;
   applying_ = true;
-  renderer_->SetMesh(mesh);
+  renderer->SetMesh(mesh);
   applying_ = false;
 }
 

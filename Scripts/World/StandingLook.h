@@ -1,19 +1,18 @@
-// StandingLook: hands a standing block's looks to its scene's WorldMesh while
-// the block stands in a whole-unit cell in quarter turns with its kind's
-// shared material, and takes them back (its own renderer drawing again) when
-// the block breaks, moves, goes, or its renderer's look is changed.
+// StandingLook: a standing block's place in its scene's WorldMesh. While the
+// block stands in a whole-unit cell in quarter turns with its kind's shared
+// material, the world mesh draws it and its own renderer is off; the block
+// takes its look back (its own renderer drawing again) when it breaks, moves,
+// goes or is switched off, or when its renderer's look is changed by anyone
+// else. Held inside the block and told by it, so it costs a block a few bytes.
 #pragma once
-
-#include "Engine/Core/Component.h"
 
 #include <glm/vec3.hpp>
 
 #include <cstdint>
 
 namespace Engine {
-class Mesh;
 class MeshRenderer;
-}  // namespace Engine
+}
 
 namespace Quarrystead::BuildSystem {
 class Block;
@@ -21,35 +20,29 @@ class Block;
 
 namespace Quarrystead::World {
 
-class WorldMesh;
-
-class StandingLook : public Engine::Component {
+class StandingLook {
  public:
-  // The world mesh to join; a block in another scene (an icon's) draws itself.
-  Engine::Ref<WorldMesh> world;
-
   // Drawn by the world mesh now.
   bool inWorldMesh() const { return joined_; }
 
+  // ---- told by the block
+  // Its components are all there: from now on it hears of its renderer's look
+  // changes. True when the block should tell it of moves too.
+  bool Awake(BuildSystem::Block& block);
+  void Join(BuildSystem::Block& block);
+  void Leave(BuildSystem::Block& block);
+  // A moved block takes its new cell (or draws itself off the grid).
+  void Moved(BuildSystem::Block& block);
+
   // ---- called by the world mesh
   // The block's faces are in a chunk mesh: its own renderer stops drawing.
-  void DrawnByChunk();
+  void DrawnByChunk(Engine::MeshRenderer& renderer);
   // A see-through block shows only these faces of its cube.
-  void ShowFaces(std::uint8_t mask);
-
- protected:
-  void Awake() override;
-  void OnEnable() override;
-  void OnDisable() override;
-  void OnDestroy() override;
-  void OnTransformChanged() override;
+  void ShowFaces(BuildSystem::Block& block, std::uint8_t mask);
 
  private:
-  void Join();
-  void Leave();
+  static void RendererLookChanged(Engine::MeshRenderer& renderer);
 
-  Engine::Ref<Engine::MeshRenderer> renderer_;
-  Engine::Ref<BuildSystem::Block> block_;
   glm::ivec3 cell_{0};
   bool joined_ : 1 = false;
   bool hidOwnRenderer_ : 1 = false;
@@ -57,7 +50,6 @@ class StandingLook : public Engine::Component {
   // Once its look was changed by someone else, the block draws itself for good.
   bool drawsItself_ : 1 = false;
   bool applying_ : 1 = false;  // the world mesh is changing the renderer
-  std::uint64_t breakListener_ = 0;  // on the block's break events
 };
 
 }  // namespace Quarrystead::World

@@ -10,7 +10,7 @@
 #include "Engine/Render/Mesh.h"
 #include "Engine/Render/MeshRenderer.h"
 #include "Engine/Render/Texture.h"
-#include "Scripts/World/StandingLook.h"
+#include "Scripts/BuildSystem/Block.h"
 
 #include <algorithm>
 #include <array>
@@ -57,13 +57,14 @@ BlockGrid::Id WorldMesh::LookId(const BlockLook& look) {
   return BlockGrid::Id(looks_.size());
 }
 
-bool WorldMesh::Add(const Engine::Ref<StandingLook>& who, glm::ivec3 cell, const BlockLook& look) {
+bool WorldMesh::Add(BuildSystem::Block& who, Engine::MeshRenderer& renderer, glm::ivec3 cell,
+                    const BlockLook& look) {
   if (grid_.Get(cell) != 0 || looks_.size() >= 0xFFFF) return false;
   grid_.Set(cell, LookId(look));
   if (look.seeThrough)
-    seeThrough_[BlockGrid::Key(cell)] = {cell, who};
+    seeThrough_[BlockGrid::Key(cell)] = {cell, who.Self<BuildSystem::Block>()};
   else
-    joined_.push_back(who);
+    joined_.push_back({who.Self<BuildSystem::Block>(), renderer.Self<Engine::MeshRenderer>()});
   Touch(cell);
   return true;
 }
@@ -99,10 +100,10 @@ void WorldMesh::Rebuild() {
   });
   for (std::size_t i = 0; i < dirty_.size(); ++i) ShowChunk(dirty_[i], std::move(fresh[i]));
   for (auto& [_, pane] : seeThrough_)
-    if (pane.look && dirtyKeys_.count(BlockGrid::Key(BlockGrid::ChunkOf(pane.cell))))
-      pane.look->ShowFaces(SeeThroughFaces(grid_, pane.cell, looks_));
-  for (auto& look : joined_)
-    if (look) look->DrawnByChunk();
+    if (pane.block && dirtyKeys_.count(BlockGrid::Key(BlockGrid::ChunkOf(pane.cell))))
+      pane.block->standingLook().ShowFaces(*pane.block, SeeThroughFaces(grid_, pane.cell, looks_));
+  for (auto& [block, renderer] : joined_)
+    if (block && renderer) block->standingLook().DrawnByChunk(*renderer);
   // A large placement's lists go once it is drawn.
   joined_.clear();
   Engine::ReleaseSlack(joined_);

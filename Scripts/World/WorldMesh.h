@@ -22,13 +22,19 @@ class MeshRenderer;
 
 namespace Quarrystead::World {
 
-class StandingLook;
+}  // namespace Quarrystead::World
+
+namespace Quarrystead::BuildSystem {
+class Block;
+}
+
+namespace Quarrystead::World {
 
 class WorldMesh : public Engine::Component {
  public:
   // Takes a standing block's look into `cell`. False, with nothing recorded,
   // when another block holds the cell (that block then draws itself).
-  bool Add(const Engine::Ref<StandingLook>& who, glm::ivec3 cell, const BlockLook& look);
+  bool Add(BuildSystem::Block& who, Engine::MeshRenderer& renderer, glm::ivec3 cell, const BlockLook& look);
   void Remove(glm::ivec3 cell);
 
   const BlockGrid& grid() const { return grid_; }
@@ -65,12 +71,16 @@ class WorldMesh : public Engine::Component {
   // See-through blocks by cell: their faces follow their neighbours.
   struct Pane {
     glm::ivec3 cell;
-    Engine::Ref<StandingLook> look;
+    Engine::Ref<BuildSystem::Block> block;
   };
   std::unordered_map<std::uint64_t, Pane> seeThrough_;
   // Opaque blocks added since the last rebuild: their own renderers go off
   // once their chunk draws them.
-  std::vector<Engine::Ref<StandingLook>> joined_;
+  struct Joined {
+    Engine::Ref<BuildSystem::Block> block;
+    Engine::Ref<Engine::MeshRenderer> renderer;
+  };
+  std::vector<Joined> joined_;
 };
 
 }  // namespace Quarrystead::World
