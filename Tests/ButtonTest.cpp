@@ -168,6 +168,16 @@ TEST(ControlEventTest, ListenersComeAndGoByHandleAndChangesWaitForTheNextCall) {
   EXPECT_EQ(e.AddListener(nullptr), 0u);
   EXPECT_EQ(log.Lines().size(), 1u);
   EXPECT_EQ(e.listenerCount(), 0u);
+
+  // Handles are never given twice, and a copy has a list of its own.
+  const auto d = e.AddListener([&](int v) { calls.push_back("d" + std::to_string(v)); });
+  EXPECT_GT(d, a);
+  Event<int> copy = e;
+  copy.RemoveListener(d);
+  EXPECT_EQ(copy.listenerCount(), 0u);
+  e.Invoke(4);
+  EXPECT_EQ(calls, (std::vector<std::string>{"d4"}));
+  EXPECT_EQ(Event<int>(Event<int>()).listenerCount(), 0u);
 }
 
 TEST_F(Controls, ToggleFlipsOnAClickAndTellsOfEveryChange) {

@@ -46,7 +46,7 @@ void Block::Awake() {
 }
 
 void Block::Start() {
-  rb = GetComponent<Engine::Rigidbody>();
+  started_ = true;
   StartRoutine(InitializeBlockStructure());
 }
 
@@ -181,6 +181,7 @@ void Block::BreakBlock(bool destroyAfterTime) {
 void Block::Loosen(bool destroyAfterTime) {
   canBuild = false;
   kill = true;
+  Engine::Rigidbody* rb = Body();
   if (rb) rb->SetKinematic(false);
   // Three draws in this order: sideways x, upward y, sideways z.
   const float x = Engine::Random::Range(-1.0f, 1.0f);
@@ -197,6 +198,10 @@ void Block::Loosen(bool destroyAfterTime) {
   RemoveBlockFromNeighbors();
   RemoveBlockFromStructure();
   CreateBreakSound();
+}
+
+Engine::Rigidbody* Block::Body() const {
+  return started_ ? gameObject().FindComponent<Engine::Rigidbody>() : nullptr;
 }
 
 void Block::HandOverForRemoval(bool destroyAfterTime) {
@@ -285,14 +290,14 @@ bool Block::StructureHasSupport() {
 bool Block::IsTouchingPlane() {
   auto& physics = scene().physics();
   const vec3 origin = transform().position();
-  PlaneProbe& p = planeProbe_;
-  if (p.valid && p.geometry == physics.QueryVersion() && p.tags == scene().tagVersion() &&
-      p.origin == origin)
-    return p.touching;
+  if (const PlaneProbe* p = planeProbe_.get();
+      p && p->geometry == physics.QueryVersion() && p->tags == scene().tagVersion() && p->origin == origin)
+    return p->touching;
   Engine::RaycastHit hit;
   const bool touching = physics.Raycast(origin, Engine::Math::kDown, &hit, 0.51f) &&
                         hit.collider->gameObject().CompareTag("Plane");
-  p = {physics.QueryVersion(), scene().tagVersion(), origin, true, touching};
+  if (!planeProbe_) planeProbe_ = std::make_unique<PlaneProbe>();
+  *planeProbe_ = {physics.QueryVersion(), scene().tagVersion(), origin, touching};
   return touching;
 }
 

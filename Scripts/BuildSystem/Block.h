@@ -35,20 +35,27 @@ class Block final : public Engine::Component {
   Block();
   ~Block() override;
 
+  // The flags first, together in one word.
   bool isTransparent = false;
-  SoundObjectRef buildSound;
-  SoundObjectRef breakSound;
   // Set while the block stands in an unfinished blueprint; it cannot break then.
   bool IsBuilt = false;
   // The block is standing; cleared for good when it breaks.
   bool canBuild = true;
 
  private:
-  // Run-time state; beside the flags above, where they fill one word.
+  // Run-time state.
   bool kill = false;
   bool checkConditionsPending = false;
   bool isCheckBlocksInFrame = false;
   bool neighborsChecked = false;
+  bool started_ = false;  // its body is looked up from then on
+  World::StandingLook look_;
+
+ public:
+  SoundObjectRef buildSound;
+  SoundObjectRef breakSound;
+
+ private:
   BlockRecordRef record_;  // before the neighbour set, which lives in it
 
  public:
@@ -131,17 +138,18 @@ class Block final : public Engine::Component {
   Engine::Routine DelayedCheckBlockConditions();
   Engine::Routine ClearFrameMarkNextFrame();
 
-  Engine::Ref<Engine::Rigidbody> rb;
+  // The block's body once it has started (none before, as when it has none).
+  Engine::Rigidbody* Body() const;
 
-  // The last ground-ray answer.
+  // The last ground-ray answer, made at the first ray (only support tests
+  // cast it, and most blocks never have one).
   struct PlaneProbe {
     std::uint64_t geometry = 0;
     std::uint64_t tags = 0;
     Engine::vec3 origin{0.0f};
-    bool valid = false;
     bool touching = false;
-  } planeProbe_;
-  World::StandingLook look_;
+  };
+  std::unique_ptr<PlaneProbe> planeProbe_;
 };
 
 }  // namespace Quarrystead::BuildSystem
