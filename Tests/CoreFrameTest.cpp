@@ -350,6 +350,49 @@ TEST_F(CoreTest, UpdatesDeclaredInABasePrivatelyOrOverloadedAreCalled) {
                                              "leaf.Update", "overloaded.Update", "private.LateUpdate"}));
 }
 
+// A class with neither Start nor updates of its own is never queued for the
+// start pass; one whose Start comes from a base, is kept private or is
+// overloaded still starts, in the order components were added, and a class
+// with late updates but no Start still waits for the start pass before its first.
+TEST_F(CoreTest, StartsDeclaredInABasePrivatelyOrOverloadedRunAndLateUpdatesWaitForTheStartPass) {
+  struct Base : Component {
+    std::string id;
+    void Start() override { Trace(id + ".Start"); }
+  };
+  struct Leaf : Base {};
+  class Private : public Component {
+    void Start() override { Trace("private.Start"); }
+  };
+  struct Overloaded : Component {
+    void Start(int) {}
+    void Start() override { Trace("overloaded.Start"); }
+  };
+  struct Quiet : Component {};
+  struct LateOnly : Component {
+    void LateUpdate() override { Trace("lateOnly.LateUpdate"); }
+  };
+  // Added during the updates, before this frame's late updates.
+  struct Adder : Component {
+    void Update() override {
+      if (!added) gameObject().AddComponent<LateOnly>();
+      added = true;
+    }
+    bool added = false;
+  };
+  auto o = scene.CreateGameObject("o");
+  o->AddComponent<Quiet>();
+  o->AddComponent<Leaf>()->id = "leaf";
+  o->AddComponent<Quiet>();
+  o->AddComponent<Private>();
+  o->AddComponent<Overloaded>();
+  o->AddComponent<Adder>();
+  scene.Step(1);
+  EXPECT_EQ(trace, (std::vector<std::string>{"leaf.Start", "private.Start", "overloaded.Start"}));
+  trace.clear();
+  scene.Step(2);
+  EXPECT_EQ(trace, (std::vector<std::string>{"lateOnly.LateUpdate", "lateOnly.LateUpdate"}));
+}
+
 // A final class is found by its exact type, a base through any class derived
 // from it; a destroyed one is skipped for the next of its kind.
 TEST_F(CoreTest, GetComponentFindsTheFirstLiveMatchOfFinalAndBaseClasses) {

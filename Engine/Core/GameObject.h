@@ -25,6 +25,7 @@ const std::string* InternTag(const std::string& tag);
 // Which of the hooks whose default does nothing a component's class declares
 // (found when the component is added).
 struct DeclaredHooks {
+  bool start = true;
   bool focus = false;
   bool update = true;
   bool lateUpdate = true;
@@ -89,11 +90,14 @@ class GameObject : public Referable {
 
   Component& Attach(std::unique_ptr<Component> c, DeclaredHooks hooks);
   // Which of the hooks with an empty default T, or a class between it and
-  // Component, declares: OnApplicationFocus (only these are told), Update and
-  // LateUpdate (only these are listed for per-frame calls).
+  // Component, declares: Start (a class with none of Start, Update and
+  // LateUpdate is not queued for the start pass), OnApplicationFocus (only
+  // these are told), Update and LateUpdate (only these are listed for
+  // per-frame calls).
   template <class T>
   static constexpr DeclaredHooks HooksOf() {
     return {
+        .start = !requires { requires std::is_same_v<decltype(&T::Start), void (Component::*)()>; },
         .focus = !requires { requires std::is_same_v<decltype(&T::OnApplicationFocus), void (Component::*)(bool)>; },
         .update = !requires { requires std::is_same_v<decltype(&T::Update), void (Component::*)()>; },
         .lateUpdate = !requires { requires std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>; }};

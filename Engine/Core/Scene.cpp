@@ -197,6 +197,10 @@ void Scene::Register(Component& c, DeclaredHooks hooks) {
   } else {
     lateUpdaters_.push_back(&c);
   }
+  // Being started only lets a component's updates run: one that has neither
+  // updates nor a Start of its own counts as started at once, and the start
+  // pass after a large placement does not visit it.
+  if (!hooks.start && !hooks.update && !hooks.lateUpdate) c.started_ = true;
   if (IsBuilding())
     deferredWake_.push_back(&c);
   else
