@@ -62,8 +62,10 @@ void AudioSource::OnDisable() { Stop(); }
 void AudioSource::LateUpdate() {
   // A voice that has ended (its clip is over, or the mixer gave its place to a
   // louder one) is let go, and with no voice there is nothing to push until
-  // Play gives one.
-  if (voice_ && mixer().SetParams(voice_, Params())) return;
+  // Play gives one. Asked before the settings are gathered: after a burst of
+  // sounds most of the sources have lost their voices.
+  AudioMixer& m = mixer();
+  if (voice_ && m.IsPlaying(voice_) && m.SetParams(voice_, Params())) return;
   voice_ = {};
   PauseLateUpdates();
 }
