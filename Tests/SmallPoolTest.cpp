@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <vector>
 
@@ -80,6 +81,56 @@ TEST(SmallPool, ShortLivedObjectsOfTheirOwnKindLeaveNoHolesAmongLongLivedOnes) {
   // short-lived ones would leave every slab half full.
   EXPECT_GE(both, 64 * kSlabBytes);
   EXPECT_LE(kept, both / 2 + kSlabBytes);
+}
+
+// Resident pages of this process, in bytes.
+std::size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * 4096;
+}
+
+// After a burst of objects is freed, a few megabytes of emptied slabs stay for
+// the next burst and the pages of the rest go back; slabs taken again after
+// that hold their objects as fresh ones do.
+TEST(SmallPool, PagesOfABurstGoBackOnceFreedAndTheirSlabsServeTheNextBurst) {
+  constexpr int kCount = 100000;  // of 200 bytes: 20 MB, well past what is kept
+  constexpr std::size_t kBytes = 200;
+  Engine::PoolKind* kind = Engine::NewPoolKind();
+  std::vector<unsigned char*> objects;
+  auto burst = [&](int round) {
+    for (int i = 0; i < kCount; ++i) {
+      auto* p = static_cast<unsigned char*>(Engine::PoolAllocate(kBytes, kind));
+      std::memset(p, (i + round) & 0xff, kBytes);
+      objects.push_back(p);
+    }
+  };
+  const std::size_t slabsBefore = Engine::PoolSlabBytes();
+  burst(0);
+  if (Engine::PoolSlabBytes() == slabsBefore) {
+    for (unsigned char* p : objects) Engine::PoolFree(p, kBytes);
+    GTEST_SKIP() << "sanitizer build: every object is its own heap block";
+  }
+  const std::size_t full = ResidentBytes();
+  for (unsigned char* p : objects) Engine::PoolFree(p, kBytes);
+  objects.clear();
+  const std::size_t emptied = ResidentBytes();
+  EXPECT_LE(Engine::PoolSlabBytes(), slabsBefore + kSlabBytes);
+  // 20 MB freed; at most 4 MB of slabs (and some slack) stay resident.
+  EXPECT_GE(full, emptied + (std::size_t(12) << 20)) << "full " << full << ", emptied " << emptied;
+
+  burst(1);
+  std::vector<unsigned char*> sorted = objects;
+  std::sort(sorted.begin(), sorted.end());
+  for (std::size_t i = 1; i < sorted.size(); ++i) ASSERT_LE(sorted[i - 1] + kBytes, sorted[i]);
+  for (int i = 0; i < kCount; ++i) {
+    const auto fill = static_cast<unsigned char>((i + 1) & 0xff);
+    ASSERT_TRUE(std::all_of(objects[std::size_t(i)], objects[std::size_t(i)] + kBytes,
+                            [fill](unsigned char c) { return c == fill; }))
+        << i;
+  }
+  for (unsigned char* p : objects) Engine::PoolFree(p, kBytes);
 }
 
 }  // namespace

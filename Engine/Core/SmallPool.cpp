@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace Engine {
 namespace {
 
@@ -78,10 +80,81 @@ class PoolLock {
   std::atomic<bool> held_{false};
 };
 
+// Slabs come from one range of address space reserved at the start, taken in
+// turn; its pages are filled kFillBytes at a time, in one call, as the slabs
+// reach them (a large placement makes hundreds of thousands of objects and
+// routines in one frame: faulting their pages in one at a time costs a good
+// share of it). A slab that empties is kept for the next one wanted; past
+// kSpareSlabs of those, its pages go back to the system and are filled again
+// when it is taken. Without the range (or once it is used up), slabs are heap
+// blocks.
+constexpr std::size_t kRangeBytes = std::size_t(16) << 30;  // address space only
+constexpr std::size_t kRangeSlabs = kRangeBytes / kSlabBytes;
+constexpr std::size_t kFillBytes = std::size_t(512) << 10;
+constexpr std::size_t kSpareSlabs = 256;
+
+struct SlabRange {
+  char* base = nullptr;
+  std::size_t carved = 0;           // slabs taken from the range so far
+  PoolSlab* spare = nullptr;         // emptied slabs with their pages, linked through `free`
+  std::size_t spareCount = 0;
+  std::vector<PoolSlab*> returned;  // emptied slabs whose pages went back
+
+  SlabRange() {
+    void* range = mmap(nullptr, kRangeBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (range != MAP_FAILED) base = static_cast<char*>(range);
+  }
+  bool Owns(const void* p) const {
+    return base != nullptr && static_cast<const char*>(p) >= base &&
+           static_cast<const char*>(p) < base + kRangeBytes;
+  }
+  static void Fill([[maybe_unused]] void* from, [[maybe_unused]] std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    madvise(from, bytes, MADV_POPULATE_WRITE);  // where the call is not known, pages come as touched
+#endif
+  }
+  // Memory for a slab, or null when the range has none left.
+  void* Take() {
+    if (PoolSlab* s = spare) {
+      spare = static_cast<PoolSlab*>(s->free);
+      --spareCount;
+      return s;
+    }
+    if (!returned.empty()) {
+      PoolSlab* s = returned.back();
+      returned.pop_back();
+      Fill(s, kSlabBytes);
+      return s;
+    }
+    if (base == nullptr || carved == kRangeSlabs) return nullptr;
+    char* slab = base + carved * kSlabBytes;
+    if (carved * kSlabBytes % kFillBytes == 0) Fill(slab, std::min(kFillBytes, kRangeBytes - carved * kSlabBytes));
+    ++carved;
+    return slab;
+  }
+  void Give(PoolSlab* s) {
+    s->kind = nullptr;  // marks it free: an object freed into it is not the pool's
+    if (spareCount >= kSpareSlabs) {
+      try {
+        returned.push_back(s);
+        madvise(s, kSlabBytes, MADV_DONTNEED);  // reads as zero from now on: its kind is null
+        return;
+      } catch (const std::bad_alloc&) {
+        // Kept with its pages instead.
+      }
+    }
+    s->free = spare;
+    spare = s;
+    ++spareCount;
+  }
+};
+
 struct Pools {
   PoolLock lock;
   PoolKind bySize[kLargest / 8];
-  std::vector<PoolSlab*> byAddress;  // every slab, sorted by address
+  SlabRange range;
+  std::vector<PoolSlab*> byAddress;  // every slab from the heap, sorted by address
   // The slab of the last slot freed: objects made together are often freed
   // together, and the next slot is then mostly in the same slab, found without
   // a search.
@@ -108,29 +181,41 @@ void Close(PoolKind& k, PoolSlab* s) {
 }
 
 PoolSlab* NewSlab(Pools& p, PoolKind& kind, std::size_t slotBytes) {
-  void* memory = std::malloc(kSlabBytes);  // 16-aligned, as the slots after the header
+  void* memory = p.range.Take();
+  const bool fromHeap = memory == nullptr;
+  if (fromHeap) memory = std::malloc(kSlabBytes);  // 16-aligned, as the slots after the header
   if (memory == nullptr) throw std::bad_alloc();
   PoolSlab* s = new (memory) PoolSlab;
   s->kind = &kind;
   s->slotBytes = std::uint32_t(slotBytes);
   s->capacity = std::uint32_t((kSlabBytes - kHeaderBytes) / slotBytes);
-  p.byAddress.insert(std::upper_bound(p.byAddress.begin(), p.byAddress.end(), s), s);
+  if (fromHeap) p.byAddress.insert(std::upper_bound(p.byAddress.begin(), p.byAddress.end(), s), s);
   p.slabBytes += kSlabBytes;
   Open(kind, s);
   return s;
 }
 
+[[noreturn]] void NotFromThePool() {
+  std::fprintf(stderr, "[core] an object freed to the pool did not come from it\n");
+  std::abort();
+}
+
 PoolSlab* SlabOf(Pools& p, const void* slot) {
+  if (p.range.Owns(slot)) {
+    const std::size_t at = std::size_t(static_cast<const char*>(slot) - p.range.base);
+    auto* s = reinterpret_cast<PoolSlab*>(p.range.base + at / kSlabBytes * kSlabBytes);
+    if (at / kSlabBytes >= p.range.carved || s->kind == nullptr || at % kSlabBytes < kHeaderBytes)
+      NotFromThePool();
+    return s;
+  }
   if (PoolSlab* last = p.lastFreedIn; last != nullptr && slot >= static_cast<const void*>(last) &&
                                       static_cast<const char*>(slot) < reinterpret_cast<const char*>(last) + kSlabBytes)
     return last;
   auto it = std::upper_bound(p.byAddress.begin(), p.byAddress.end(), slot,
                              [](const void* a, const PoolSlab* s) { return a < static_cast<const void*>(s); });
   if (it == p.byAddress.begin() ||
-      static_cast<const char*>(slot) >= reinterpret_cast<const char*>(*(it - 1)) + kSlabBytes) {
-    std::fprintf(stderr, "[core] an object freed to the pool did not come from it\n");
-    std::abort();
-  }
+      static_cast<const char*>(slot) >= reinterpret_cast<const char*>(*(it - 1)) + kSlabBytes)
+    NotFromThePool();
   return *(it - 1);
 }
 
@@ -177,9 +262,13 @@ void PoolFree(void* slot, std::size_t bytes) noexcept {
   // makes and frees one object at a time would take and return it each time).
   if (s->live == 0 && k.open.size() > 1) {
     Close(k, s);
-    p.byAddress.erase(std::lower_bound(p.byAddress.begin(), p.byAddress.end(), s));
     p.lastFreedIn = nullptr;
     p.slabBytes -= kSlabBytes;
+    if (p.range.Owns(s)) {
+      p.range.Give(s);
+      return;
+    }
+    p.byAddress.erase(std::lower_bound(p.byAddress.begin(), p.byAddress.end(), s));
     s->~PoolSlab();
     std::free(s);
   }

@@ -1,8 +1,10 @@
 // Bytes the program has allocated and not yet freed: the allocator's own count
-// (ASan's when it replaces malloc) with the blocks of Bullet's own pool, for
+// (ASan's when it replaces malloc) with the slabs of the small-object pool and
+// the blocks of Bullet's own pool (both apart from the heap), for
 // tests and benchmarks that check what long play keeps.
 #pragma once
 
+#include "Engine/Core/SmallPool.h"
 #include "Engine/Physics/BulletHeap.h"
 
 #include <cstddef>
@@ -23,7 +25,7 @@ inline std::size_t HeapBytesInUse() {
   // Large blocks (big tables and lists) are mapped apart from the heap's arena
   // and counted apart: both are in use.
   const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd + Engine::detail::BulletBytesInUse();
+  return m.uordblks + m.hblkhd + Engine::PoolSlabBytes() + Engine::detail::BulletBytesInUse();
 #endif
 }
 
