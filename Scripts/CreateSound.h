@@ -11,11 +11,17 @@ class CreateSound : public Engine::Component {
   // Without a cooldown running there is nothing to count down.
   CreateSound() { PauseUpdates(); }
 
-  SoundObjectRef sound;
-  float delay = 0.0f;
-  float coolDown = 0.0f;
+  // (The small fields first, where they fill the word the component's flags leave over.)
   bool ignoreTimeScale = false;
   bool destroyAfterMinute = false;
+  float delay = 0.0f;
+  SoundObjectRef sound;
+  float coolDown = 0.0f;
+
+ private:
+  float _coolDown = 0.0f;
+
+ public:
   Engine::Ref<Engine::AudioSource> lastAudioSource;
 
   // Distance at which a positional sound has faded to silence.
@@ -30,6 +36,4 @@ class CreateSound : public Engine::Component {
  private:
   void Play();
   Engine::Routine PlayAfterDelay(float seconds);
-
-  float _coolDown = 0.0f;
 };

@@ -75,8 +75,9 @@ class Component : public Referable, public Pooled {
   void ResumeLateUpdates();
 
  private:
-  // One bit each and placed ahead of the pointer, so the flags share the word
-  // left over after the handle record: every component is 16 bytes smaller.
+  GameObject* gameObject_ = nullptr;
+  // One bit each and last, so a component class's own small fields (flags,
+  // counts, floats) fill the rest of their word.
   bool enabled_ : 1 = true;
   bool awoken_ : 1 = false;
   bool enableCalled_ : 1 = false;  // OnEnable ran and OnDisable has not
@@ -95,7 +96,6 @@ class Component : public Referable, public Pooled {
   // then finds among an object's components without a cast.
   bool physicsCollider_ : 1 = false;
   bool physicsBody_ : 1 = false;
-  GameObject* gameObject_ = nullptr;
 };
 
 }  // namespace Engine

@@ -118,11 +118,11 @@ class GameObject : public Referable {
   Ref<T> RefTo(Component* c) const;
 
   // Flags and counts first: they fill the word the handle record leaves over.
-  bool activeSelf_ = true;
-  bool activeInHierarchy_ = true;
-  bool destroyed_ = false;
-  bool destroyQueued_ = false;
-  bool survivesSceneChange_ = false;
+  bool activeSelf_ : 1 = true;
+  bool activeInHierarchy_ : 1 = true;
+  bool destroyed_ : 1 = false;
+  bool destroyQueued_ : 1 = false;
+  bool survivesSceneChange_ : 1 = false;
   int layer_ = 0;
   unsigned activationEpoch_ = 0;
   int transformListeners_ = 0;

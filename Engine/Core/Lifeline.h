@@ -42,25 +42,31 @@ class Referable {
 
   // The target's lifeline, made on first use (objects nobody names pay nothing).
   Lifeline* lifeline() const {
-    if (life_ == nullptr) life_ = Lifeline::Make(!ended_);
-    return life_;
+    if (Life() == nullptr) life_ = reinterpret_cast<std::uintptr_t>(Lifeline::Make(!ended())) | (life_ & kEnded);
+    return Life();
   }
 
  protected:
   Referable() = default;
   ~Referable() {
     EndLife();
-    if (life_ != nullptr) life_->Release();
+    if (Lifeline* l = Life()) l->Release();
   }
   // From now on every handle to this target tests false.
   void EndLife() {
-    ended_ = true;
-    if (life_ != nullptr) life_->alive_ = false;
+    life_ |= kEnded;
+    if (Lifeline* l = Life()) l->alive_ = false;
   }
 
  private:
-  mutable Lifeline* life_ = nullptr;
-  bool ended_ = false;
+  // The lifeline's address with the ended flag in its lowest bit (lifelines
+  // are 4-aligned): one word, so the classes built on this one can put their
+  // small fields right after it.
+  static constexpr std::uintptr_t kEnded = 1;
+  static_assert(alignof(Lifeline) >= 2);
+  Lifeline* Life() const { return reinterpret_cast<Lifeline*>(life_ & ~kEnded); }
+  bool ended() const { return (life_ & kEnded) != 0; }
+  mutable std::uintptr_t life_ = 0;
 };
 
 }  // namespace Engine

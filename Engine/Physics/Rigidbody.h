@@ -71,11 +71,12 @@ class Rigidbody final : public Component {
   btRigidBody* LiveBody() const;
   btCollisionObject* LiveObject() const;
 
+  // The flags first: they fill the word the component's own flags leave over.
+  bool useGravity_ = true;
+  bool kinematic_ = false;
   float mass_ = 1.0f;
   float drag_ = 0.0f;
   float angularDrag_ = 0.05f;
-  bool useGravity_ = true;
-  bool kinematic_ = false;
   // Velocities kept while the body is out of the world.
   vec3 velocity_{0.0f};
   vec3 angularVelocity_{0.0f};

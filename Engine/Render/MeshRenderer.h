@@ -37,10 +37,7 @@ class MeshRenderer final : public Component {
   // World-space box around the mesh at the object's pose; empty without a mesh.
   Bounds bounds() const;
 
-  // Called after the mesh or material is replaced, or a private material is
-  // made (something that draws this renderer's look elsewhere follows it). A
-  // plain function, told which renderer: it finds whatever it needs from there.
-  void (*onLookChanged)(MeshRenderer& renderer) = nullptr;
+  // (onLookChanged, the hook told of look changes, is declared at the end.)
 
  protected:
   void Awake() override;
@@ -55,16 +52,24 @@ class MeshRenderer final : public Component {
   void Leave();
   void LookChanged();
 
+  // The small fields first: they fill the word the component's flags leave over.
+  bool ownMaterial_ = false;
+  // Between OnEnable and OnDisable (a renderer set up while its object is still
+  // being built joins once it is enabled).
+  bool live_ = false;
+  std::uint32_t index_ = 0;  // in its batch
   std::shared_ptr<Mesh> mesh_;
   std::shared_ptr<Material> material_;
   // Where this renderer stands while it draws.
   RenderWorld* world_ = nullptr;
   RenderBatch* batch_ = nullptr;
-  std::uint32_t index_ = 0;  // 32 bits, so the flags share its word
-  bool ownMaterial_ = false;
-  // Between OnEnable and OnDisable (a renderer set up while its object is still
-  // being built joins once it is enabled).
-  bool live_ = false;
+
+ public:
+  // Called after the mesh or material is replaced, or a private material is
+  // made (something that draws this renderer's look elsewhere follows it). A
+  // plain function, told which renderer: it finds whatever it needs from there.
+  // Declared after the small fields, which then fill a word left over.
+  void (*onLookChanged)(MeshRenderer& renderer) = nullptr;
 };
 
 }  // namespace Engine

@@ -44,11 +44,11 @@ class Block final : public Engine::Component {
 
  private:
   // Run-time state.
-  bool kill = false;
-  bool checkConditionsPending = false;
-  bool isCheckBlocksInFrame = false;
-  bool neighborsChecked = false;
-  bool started_ = false;  // its body is looked up from then on
+  bool kill : 1 = false;
+  bool checkConditionsPending : 1 = false;
+  bool isCheckBlocksInFrame : 1 = false;
+  bool neighborsChecked : 1 = false;
+  bool started_ : 1 = false;  // its body is looked up from then on
   World::StandingLook look_;
 
  public:
