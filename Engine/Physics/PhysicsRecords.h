@@ -56,9 +56,6 @@ struct BodyRecord : Record {
   bool loosened = false;  // listed among the bodies loosened since the last flush
   int movingIndex = -1;   // index in the world's list of dynamic bodies
   vec3 centerOffset{0.0f};  // shape centre relative to the object's origin, object-rotated frame
-  vec3 lastPosition{0.0f};
-  quat lastRotation{1, 0, 0, 0};
-  vec3 stepStartVelocity{0.0f};
   Rigidbody* rigidbody = nullptr;
   // What stands for it in Bullet: a btRigidBody while it is simulated; while
   // kinematic (it stands where code puts it, and Bullet files it static) a plain
@@ -66,6 +63,14 @@ struct BodyRecord : Record {
   std::unique_ptr<btCollisionObject> object;
   btRigidBody* body() const { return btRigidBody::upcast(object.get()); }
   ColliderRecord* shapeOwner = nullptr;
+};
+
+// What only a simulated body needs (most bodies are standing ones): kept
+// beside the world's list of them, at the body's `movingIndex`.
+struct Motion {
+  vec3 lastPosition{0.0f};  // the pose written back after the last step
+  quat lastRotation{1, 0, 0, 0};
+  vec3 stepStartVelocity{0.0f};
 };
 
 inline btVector3 ToBt(vec3 v) { return btVector3(v.x, v.y, v.z); }

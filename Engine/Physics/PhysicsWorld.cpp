@@ -37,6 +37,7 @@ using detail::IsBox;
 using detail::IsTrigger;
 using detail::RayBox;
 using detail::ColliderRecord;
+using detail::Motion;
 using detail::Record;
 using detail::ToBt;
 using detail::ToGlm;
@@ -625,8 +626,7 @@ void PhysicsWorld::KinematicChanged(Rigidbody& rb) {
     loosened_.push_back(b);
   }
   ListMoving(*b);
-  b->lastPosition = ToGlm(body->getWorldTransform().getOrigin());
-  b->lastRotation = ToGlm(body->getWorldTransform().getRotation());
+  KeepPose(*b, body->getWorldTransform());
 }
 
 btCollisionObject* PhysicsWorld::LiveObject(const Rigidbody& rb) {
@@ -885,9 +885,8 @@ void PhysicsWorld::AddBody(BodyRecord& b) {
     KeepTreeShallow(0);
   }
   b.inWorld = true;
-  b.lastPosition = ToGlm(pose.getOrigin());
-  b.lastRotation = ToGlm(pose.getRotation());
   if (body != nullptr) ListMoving(b);
+  KeepPose(b, pose);
   if (body != nullptr && !IsTrigger(obj)) WakePartners(obj);
 }
 
@@ -904,15 +903,26 @@ void PhysicsWorld::ListMoving(BodyRecord& b) {
   if (b.movingIndex >= 0) return;
   b.movingIndex = static_cast<int>(moving_.size());
   moving_.push_back(&b);
+  motion_.emplace_back();
 }
 
 void PhysicsWorld::UnlistMoving(BodyRecord& b) {
   if (b.movingIndex < 0) return;
+  const auto i = static_cast<std::size_t>(b.movingIndex);
   BodyRecord* last = moving_.back();
-  moving_[static_cast<std::size_t>(b.movingIndex)] = last;
+  moving_[i] = last;
+  motion_[i] = motion_.back();
   last->movingIndex = b.movingIndex;
   moving_.pop_back();
+  motion_.pop_back();
   b.movingIndex = -1;
+}
+
+void PhysicsWorld::KeepPose(const BodyRecord& b, const btTransform& pose) {
+  if (b.movingIndex < 0) return;  // read only while it is simulated
+  Motion& m = motion_[static_cast<std::size_t>(b.movingIndex)];
+  m.lastPosition = ToGlm(pose.getOrigin());
+  m.lastRotation = ToGlm(pose.getRotation());
 }
 
 void PhysicsWorld::PlaceBody(BodyRecord& b) {
@@ -930,8 +940,7 @@ void PhysicsWorld::PlaceBody(BodyRecord& b) {
   obj->setInterpolationWorldTransform(pose);
   world_->updateSingleAabb(obj);
   if (!rb.kinematic_) obj->activate(true);
-  b.lastPosition = ToGlm(pose.getOrigin());
-  b.lastRotation = ToGlm(pose.getRotation());
+  KeepPose(b, pose);
   if (!IsTrigger(obj)) WakePartners(obj);
 }
 
@@ -1294,7 +1303,8 @@ void PhysicsWorld::Step(float fixedDt) {
   Flush();
   ReleaseIdleAxisRays();
   RepointManifolds();
-  for (BodyRecord* b : moving_) b->stepStartVelocity = ToGlm(b->body()->getLinearVelocity());
+  for (std::size_t i = 0; i < moving_.size(); ++i)
+    motion_[i].stepStartVelocity = ToGlm(moving_[i]->body()->getLinearVelocity());
   world_->stepSimulation(fixedDt, 0);
   // Bullet moves objects that stopped moving into its second tree.
   KeepTreeShallow(1);
@@ -1306,12 +1316,13 @@ void PhysicsWorld::WriteBack() {
   bool moved = false;
   for (std::size_t i = 0; i < moving_.size(); ++i) {
     BodyRecord* b = moving_[i];
+    Motion& m = motion_[i];
     const btRigidBody* body = b->body();
     if (!body->isActive()) continue;
     const btTransform& t = body->getWorldTransform();
     if (!Inside(*b, body->getCollisionShape(), t)) {
       // It would leave the world (or the step went wrong): it stops where it was.
-      const btTransform last(ToBt(b->lastRotation), ToBt(b->lastPosition));
+      const btTransform last(ToBt(m.lastRotation), ToBt(m.lastPosition));
       btRigidBody* stopped = b->body();
       stopped->setWorldTransform(last);
       stopped->setInterpolationWorldTransform(last);
@@ -1322,9 +1333,9 @@ void PhysicsWorld::WriteBack() {
     }
     const vec3 p = ToGlm(t.getOrigin());
     const quat q = glm::normalize(ToGlm(t.getRotation()));
-    if (p == b->lastPosition && q == b->lastRotation) continue;
-    b->lastPosition = p;
-    b->lastRotation = q;
+    if (p == m.lastPosition && q == m.lastRotation) continue;
+    m.lastPosition = p;
+    m.lastRotation = q;
     moved = true;
     GameObject& o = b->rigidbody->gameObject();
     writingBack_ = &o;
@@ -1386,7 +1397,7 @@ void PhysicsWorld::CollectContacts() {
       BodyRecord* br = sides[s]->rec_->body;
       if (br != nullptr) {
         e.body[s] = br->rigidbody->Self<Rigidbody>();
-        e.velocity[s] = br->movingIndex >= 0 ? br->stepStartVelocity : vec3(0.0f);
+        e.velocity[s] = br->movingIndex >= 0 ? motion_[std::size_t(br->movingIndex)].stepStartVelocity : vec3(0.0f);
       } else {
         e.velocity[s] = vec3(0.0f);
       }

@@ -42,6 +42,7 @@ namespace detail {
 struct Record;
 struct ColliderRecord;
 struct BodyRecord;
+struct Motion;
 class ShapeCache;
 class AxisRayIndex;
 struct AxisAnswer;
@@ -200,6 +201,8 @@ class PhysicsWorld {
   void RemoveBody(detail::BodyRecord& b);
   void ListMoving(detail::BodyRecord& b);
   void UnlistMoving(detail::BodyRecord& b);
+  // A simulated body's pose as it now stands in Bullet (what the next write-back compares with).
+  void KeepPose(const detail::BodyRecord& b, const btTransform& pose);
   void PlaceBody(detail::BodyRecord& b);
   void ApplyMass(detail::BodyRecord& b);
   void ApplyGravity(detail::BodyRecord& b);
@@ -269,6 +272,7 @@ class PhysicsWorld {
   std::vector<std::unique_ptr<detail::ColliderRecord>> colliders_;
   std::vector<std::unique_ptr<detail::BodyRecord>> bodies_;
   std::vector<detail::BodyRecord*> moving_;  // dynamic bodies in Bullet
+  std::vector<detail::Motion> motion_;       // theirs, at the same places
   // Bodies switched from kinematic to dynamic in place since the last flush.
   std::vector<detail::BodyRecord*> loosened_;
   std::vector<detail::Record*> dirty_;       // null where a record left
