@@ -97,3 +97,29 @@ TEST(BlockGraph, BreakingLeavesTheBlockInOtherStructureSets) {
   EXPECT_FALSE(b);
   EXPECT_TRUE(a->allBlocksInStructure.Contains(b));
 }
+
+// Blocks handed over together beside an older structure (a finished blueprint)
+// link to it and to each other, but it does not link back: each reaches the
+// whole, and all of them keep one copy of it. A block that cannot reach back to
+// where a walk began still records its own.
+TEST(BlockGraph, BlocksStartedBesideAnOlderStructureShareTheSetTheyAllReach) {
+  BlockWorld w;
+  std::vector<BlockRef> old, fresh;
+  for (int x = 0; x < 4; ++x) old.push_back(w.Place(vec3(x, 1, 0)));
+  w.Step(2);
+  for (int x = 0; x < 4; ++x) fresh.push_back(w.Spawn(vec3(x, 1, 1)));
+  auto leader = w.Spawn(vec3(10, 1, 10)), led = w.Spawn(vec3(12, 1, 10));
+  leader->AddNeighbor(led);  // one way, before either has recorded
+  w.Step(2);
+  Ids oldIds, all;
+  for (auto& b : old) oldIds.insert(b.Identity());
+  all = oldIds;
+  for (auto& b : fresh) all.insert(b.Identity());
+  for (auto& b : fresh) {
+    EXPECT_EQ(Members(b), all);
+    EXPECT_EQ(b->allBlocksInStructure.members(), fresh[0]->allBlocksInStructure.members()) << "one copy";
+  }
+  for (auto& b : old) EXPECT_EQ(Members(b), oldIds);
+  EXPECT_EQ(Members(leader), (Ids{leader.Identity(), led.Identity()}));
+  EXPECT_EQ(Members(led), (Ids{led.Identity()}));
+}

@@ -121,8 +121,10 @@ void Block::FindAllBlocksInStructure() {
   if (!allBlocksInStructure.empty()) return;
   // Blocks that start together, or beside a structure just updated, would each
   // walk the same structure; the latest walk that reached this block serves
-  // when it was two-way and nothing has been linked or unlinked since.
-  if (auto shared = Graph().SharedWalk(Record().walkMark)) {
+  // when nothing has been linked or unlinked since and this block reaches that
+  // walk's start (blocks handed over beside an older structure reach it, but it
+  // does not reach them).
+  if (auto shared = Graph().SharedWalk(Record())) {
     allBlocksInStructure = StructureSet(std::move(shared));
     return;
   }

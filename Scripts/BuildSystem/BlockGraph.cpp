@@ -49,14 +49,58 @@ StructureSet BlockGraph::Walk(BlockRecord& from) {
       stack_.push_back(n);
     }
   }
-  if (twoWay) walks_.push_back({mark, members});
+  walks_.push_back({mark, members, twoWay});
   return StructureSet(std::move(members));
 }
 
-std::shared_ptr<const StructureMembers> BlockGraph::SharedWalk(unsigned mark) {
+std::shared_ptr<const StructureMembers> BlockGraph::SharedWalk(BlockRecord& asking) {
+  const unsigned mark = asking.walkMark;
   auto it = std::lower_bound(walks_.begin(), walks_.end(), mark,
                              [](const Walked& w, unsigned m) { return w.mark < m; });
-  return it != walks_.end() && it->mark == mark ? it->members : nullptr;
+  if (it == walks_.end() || it->mark != mark) return nullptr;
+  if (!it->everyoneReachesBack) {
+    UnmarkThoseNotReachingBack(*it->members, mark);
+    it->everyoneReachesBack = true;  // those left marked do
+  }
+  return asking.walkMark == mark ? it->members : nullptr;
+}
+
+void BlockGraph::UnmarkThoseNotReachingBack(const StructureMembers& walk, unsigned mark) {
+  // The links run one way somewhere in the walk (blocks handed over beside an
+  // older structure link to it, it not to them). The walk holds everything its
+  // members reach, so a member that reaches the start reaches exactly the walk;
+  // the others lose the mark. Found backwards from the start over the walk's
+  // links turned round (each member's place in the walk kept in `scratch`).
+  const std::vector<BlockRecord*>& m = walk.records;
+  const std::uint32_t n = static_cast<std::uint32_t>(m.size());
+  for (std::uint32_t i = 0; i < n; ++i) m[i]->scratch = i;
+  std::vector<std::uint32_t> first(n + 1, 0);
+  // Every neighbour of a member is a member while no link has changed; the
+  // test keeps a stale place from being read all the same.
+  auto place = [&](const BlockRecord* to) { return to->scratch < n && m[to->scratch] == to ? to->scratch : n; };
+  for (BlockRecord* r : m)
+    for (BlockRecord* to : r->neighbors.records())
+      if (place(to) < n) ++first[place(to) + 1];
+  for (std::uint32_t i = 0; i < n; ++i) first[i + 1] += first[i];
+  std::vector<std::uint32_t> from(first[n]);
+  std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
+  for (std::uint32_t i = 0; i < n; ++i)
+    for (BlockRecord* to : m[i]->neighbors.records())
+      if (place(to) < n) from[fill[place(to)]++] = i;
+  std::vector<char> reaches(n, 0);
+  std::vector<std::uint32_t> todo{0};
+  reaches[0] = 1;
+  while (!todo.empty()) {
+    const std::uint32_t x = todo.back();
+    todo.pop_back();
+    for (std::uint32_t k = first[x]; k < first[x + 1]; ++k)
+      if (!reaches[from[k]]) {
+        reaches[from[k]] = 1;
+        todo.push_back(from[k]);
+      }
+  }
+  for (std::uint32_t i = 0; i < n; ++i)
+    if (!reaches[i] && m[i]->walkMark == mark) m[i]->walkMark = 0;
 }
 
 void BlockGraph::LinksChanged(bool added) {

@@ -1,6 +1,6 @@
 // The block graph of one scene: the owner of the records of removed blocks (see
-// BlockSets.h), the walks over recorded links, the latest two-way walks that
-// blocks recording their structure may share, and the scene's link counters.
+// BlockSets.h), the walks over recorded links, the latest walks that blocks
+// recording their structure may share, and the scene's link counters.
 // Held by the scene (Scene::Extension), so it outlives every block of it.
 #pragma once
 
@@ -29,10 +29,10 @@ class BlockGraph {
   // depth-first order. Removed blocks are walked like any other; a broken one's
   // neighbour set is empty, so it leads nowhere.
   StructureSet Walk(BlockRecord& from);
-  // The latest walk that marked `mark`, when it was two-way and no link has
-  // changed since: every member of such a walk reaches exactly its members, so
-  // it serves any of them. Null otherwise.
-  std::shared_ptr<const StructureMembers> SharedWalk(unsigned mark);
+  // The latest walk that reached `asking`, when no link has changed since and
+  // `asking` reaches that walk's start again: it then reaches exactly the
+  // walk's members, so the walk serves it. Null otherwise.
+  std::shared_ptr<const StructureMembers> SharedWalk(BlockRecord& asking);
 
   // Link counters of this scene: any change, and additions.
   std::uint64_t linkChanges() const { return linkChanges_; }
@@ -55,6 +55,8 @@ class BlockGraph {
 
  private:
   void Unbury(BlockRecord* r);
+  // Clears `mark` from the members of `walk` that do not reach its start.
+  static void UnmarkThoseNotReachingBack(const StructureMembers& walk, unsigned mark);
 
   unsigned walkEpoch_ = 0;
   std::uint64_t linkChanges_ = 0;
@@ -64,8 +66,9 @@ class BlockGraph {
   struct Walked {
     unsigned mark;
     std::shared_ptr<const StructureMembers> members;
+    bool everyoneReachesBack;  // known of a two-way walk; else worked out when first asked
   };
-  // Two-way walks made since the last link change, in mark order.
+  // Walks made since the last link change, in mark order.
   std::vector<Walked> walks_;
 
   std::size_t joined_ = 0;

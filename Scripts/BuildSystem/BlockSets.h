@@ -134,7 +134,7 @@ struct BlockRecord : Engine::PooledApart<BlockRecord> {
   unsigned walkMark = 0;
   std::uint32_t refs = 0;
   std::uint32_t buriedSlot = kNotBuried;  // in the graph's list of records of removed blocks
-  std::uint32_t scratch = 0;              // the graph's cycle search
+  std::uint32_t scratch = 0;              // the graph's cycle search and back-reach pass
 };
 
 inline const BlockRef& NeighborSet::Iterator::operator*() const { return (*p_)->block; }

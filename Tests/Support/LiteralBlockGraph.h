@@ -91,14 +91,14 @@ class LiteralBlockGraph {
   }
 
   // Walk order follows the game's rule: a block recording its structure takes
-  // the latest walk that reached it, if that walk was two-way and no link has
-  // changed since.
+  // the latest walk that reached it, if no link has changed since and the block
+  // reaches that walk's start.
   void FindAllBlocksInStructure(int self) {
     if (!node(self).structure.empty()) return;
     ForgetWalksIfLinksChanged();
     const auto it = lastWalk_.find(self);
-    if (it != lastWalk_.end() && twoWayWalks_.count(it->second)) {
-      node(self).structure = twoWayWalks_.at(it->second);
+    if (it != lastWalk_.end() && Reaches(self, walks_.at(it->second).items().front())) {
+      node(self).structure = walks_.at(it->second);
       return;
     }
     node(self).structure = GetAllBlocksInStructure(self);
@@ -186,22 +186,35 @@ class LiteralBlockGraph {
   void ForgetWalksIfLinksChanged() {
     if (walksAtChange_ == linkChanges_) return;
     walksAtChange_ = linkChanges_;
-    twoWayWalks_.clear();
+    walks_.clear();
     lastWalk_.clear();
   }
   void RememberWalk(const OrderedIds& walk) {
     ForgetWalksIfLinksChanged();
     const int id = ++walkCount_;
     for (int m : walk.items()) lastWalk_[m] = id;
-    for (int b : walk.items())
+    walks_[id] = walk;
+  }
+  bool Reaches(int from, int to) {
+    OrderedIds seen;
+    std::vector<int> stack{from};
+    seen.Add(from);
+    while (!stack.empty()) {
+      const int b = stack.back();
+      stack.pop_back();
+      if (b == to) return true;
       for (int n : node(b).neighbors.items())
-        if (!node(n).neighbors.Contains(b)) return;
-    twoWayWalks_[id] = walk;
+        if (!seen.Contains(n)) {
+          seen.Add(n);
+          stack.push_back(n);
+        }
+    }
+    return false;
   }
 
   std::vector<Node> nodes_;
   std::vector<int> requested_;
-  std::unordered_map<int, OrderedIds> twoWayWalks_;
+  std::unordered_map<int, OrderedIds> walks_;
   std::unordered_map<int, int> lastWalk_;  // node -> latest walk that reached it
   int walkCount_ = 0;
   long linkChanges_ = 0;
