@@ -451,7 +451,7 @@ void Scene::DestroyNow(GameObject& o, bool root) {
   if (Transform* p = o.transform_.parent(); root && p != nullptr) {
     auto& siblings = p->OwnLinks().children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), &o.transform_), siblings.end());
-    o.transform_.parent_ = nullptr;
+    o.transform_.links_->parent = nullptr;  // it has links: it had a parent
   }
   RemoveFromTagList(o, *o.tag_);
   Release(o);

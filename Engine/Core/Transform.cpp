@@ -68,19 +68,19 @@ const std::vector<Transform*>& Transform::children() const {
 const Transform::WorldPose& Transform::World() const {
   WorldPose& w = OwnLinks().world;
   if (!w.dirty) return w;
-  const mat4& pm = parent_->localToWorldMatrix();
+  const mat4& pm = parent()->localToWorldMatrix();
   w.position = vec3(pm * vec4(localPosition_, 1.0f));
-  w.rotation = glm::normalize(parent_->rotation() * localRotation_);
-  w.scale = parent_->lossyScale() * localScale_;
+  w.rotation = glm::normalize(parent()->rotation() * localRotation_);
+  w.scale = parent()->lossyScale() * localScale_;
   w.matrix = pm * LocalMatrix();
   w.dirty = false;
   return w;
 }
 
-vec3 Transform::position() const { return parent_ ? World().position : localPosition_; }
-quat Transform::rotation() const { return parent_ ? World().rotation : localRotation_; }
-vec3 Transform::lossyScale() const { return parent_ ? World().scale : localScale_; }
-mat4 Transform::localToWorldMatrix() const { return parent_ ? World().matrix : LocalMatrix(); }
+vec3 Transform::position() const { return parent() ? World().position : localPosition_; }
+quat Transform::rotation() const { return parent() ? World().rotation : localRotation_; }
+vec3 Transform::lossyScale() const { return parent() ? World().scale : localScale_; }
+mat4 Transform::localToWorldMatrix() const { return parent() ? World().matrix : LocalMatrix(); }
 
 vec3 Transform::TransformPoint(vec3 p) const { return vec3(localToWorldMatrix() * vec4(p, 1.0f)); }
 
@@ -89,7 +89,7 @@ vec3 Transform::InverseTransformPoint(vec3 p) const {
 }
 
 void Transform::SetPosition(vec3 p) {
-  const vec3 local = parent_ ? parent_->InverseTransformPoint(p) : p;
+  const vec3 local = parent() ? parent()->InverseTransformPoint(p) : p;
   if (Refused(Finite(p) && Finite(local), "position")) return;
   localPosition_ = local;
   Changed();
@@ -97,7 +97,7 @@ void Transform::SetPosition(vec3 p) {
 
 void Transform::SetRotation(quat q) {
   if (Refused(Usable(q), "rotation")) return;
-  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  localRotation_ = glm::normalize(parent() ? glm::inverse(parent()->rotation()) * q : q);
   Changed();
 }
 
@@ -110,35 +110,36 @@ void Transform::LookAt(vec3 worldPosition, vec3 worldUp) {
 }
 
 void Transform::SetPoseFrom(const Component* source, vec3 p, quat q) {
-  const vec3 local = parent_ ? parent_->InverseTransformPoint(p) : p;
+  const vec3 local = parent() ? parent()->InverseTransformPoint(p) : p;
   if (Refused(Finite(p) && Finite(local) && Usable(q), "pose")) return;
   localPosition_ = local;
-  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  localRotation_ = glm::normalize(parent() ? glm::inverse(parent()->rotation()) * q : q);
   Changed(source);
 }
 
 bool Transform::IsChildOf(const Transform& other) const {
-  for (const Transform* t = this; t != nullptr; t = t->parent_)
+  for (const Transform* t = this; t != nullptr; t = t->parent())
     if (t == &other) return true;
   return false;
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
-  if (parent == parent_ || (parent != nullptr && parent->IsChildOf(*this))) return;
+  if (parent == this->parent() || (parent != nullptr && parent->IsChildOf(*this))) return;
   const vec3 wp = position();
   const quat wr = rotation();
   const vec3 ws = lossyScale();
-  if (parent_ != nullptr) {
-    auto& siblings = parent_->OwnLinks().children;
+  if (Transform* old = this->parent()) {
+    auto& siblings = old->OwnLinks().children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
-  parent_ = parent;
-  if (parent_ != nullptr) parent_->OwnLinks().children.push_back(this);
+  // A root without links stays without them.
+  if (parent != nullptr || links_) OwnLinks().parent = parent;
+  if (parent != nullptr) parent->OwnLinks().children.push_back(this);
   if (worldPositionStays) {
-    if (parent_ != nullptr) {
-      localPosition_ = parent_->InverseTransformPoint(wp);
-      localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * wr);
-      localScale_ = ws / parent_->lossyScale();
+    if (parent != nullptr) {
+      localPosition_ = parent->InverseTransformPoint(wp);
+      localRotation_ = glm::normalize(glm::inverse(parent->rotation()) * wr);
+      localScale_ = ws / parent->lossyScale();
     } else {
       localPosition_ = wp;
       localRotation_ = wr;

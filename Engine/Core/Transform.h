@@ -51,7 +51,7 @@ class Transform {
   vec3 InverseTransformPoint(vec3 p) const;
   vec3 TransformDirection(vec3 d) const { return rotation() * d; }
 
-  Transform* parent() const { return parent_; }
+  Transform* parent() const { return links_ ? links_->parent : nullptr; }
   const std::vector<Transform*>& children() const;
   // Reparents; with `worldPositionStays` the world pose is kept, else the local one.
   void SetParent(Transform* parent, bool worldPositionStays = true);
@@ -72,8 +72,9 @@ class Transform {
     mat4 matrix{1.0f};
     bool dirty = true;
   };
-  // What only objects in a hierarchy need: their children, and the derived pose.
+  // What only objects in a hierarchy need: their parent, their children, and the derived pose.
   struct Links {
+    Transform* parent = nullptr;
     std::vector<Transform*> children;
     WorldPose world;
   };
@@ -84,7 +85,6 @@ class Transform {
   bool Refused(bool usable, const char* what);
 
   GameObject* owner_;
-  Transform* parent_ = nullptr;
   vec3 localPosition_{0.0f};
   quat localRotation_{1, 0, 0, 0};
   vec3 localScale_{1.0f};
