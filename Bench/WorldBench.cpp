@@ -271,6 +271,23 @@ void PlaceOne(benchmark::State& state, int n) {
   }
 }
 
+// One placement by the manager on top of a slab of N linked blocks: the block
+// joins the slab's structure, so every member's recorded set is made anew.
+void PlaceOneOnSlab(benchmark::State& state, int n) {
+  HeadlessGame g;
+  if (!g.Place(Box(100, n / 10000, 100))) state.SkipWithError("placement refused");
+  g.scene.Step(2);
+  const vec3 top(0.0f, 1.0f + float(n / 10000), 0.0f);
+  for (auto _ : state) {
+    BuildManagerAccess::TryPlaceBlock(*g.game.building.manager, top);
+    state.PauseTiming();
+    g.game.building.manager->PlacedBlocks().FirstWithin(top, 0.1f)->GetComponent<Quarrystead::BuildSystem::Block>()->BreakBlock(false);
+    g.scene.Step(2);
+    state.ResumeTiming();
+  }
+  state.counters["placed"] = double(g.game.building.manager->PlacedBlocks().size());
+}
+
 // A raised square slab of N linked blocks on one foot block, settled.
 struct Raised {
   std::unique_ptr<Testing::BlockWorld> world;
@@ -585,6 +602,8 @@ const bool registered = [] {
       ->Iterations(1);
   benchmark::RegisterBenchmark("PlaceOne/100000", PlaceOne, 100000)->Unit(benchmark::kMicrosecond)
       ->Iterations(3000);
+  benchmark::RegisterBenchmark("PlaceOne/OnSlab50000", PlaceOneOnSlab, 50000)->Unit(benchmark::kMicrosecond)
+      ->Iterations(40);
   benchmark::RegisterBenchmark("SupportWave/8000", SupportWave, 8000)->Unit(benchmark::kMillisecond)
       ->Iterations(3);
   benchmark::RegisterBenchmark("SupportWave/BareBullet8000", BareBulletDynamic, 8000)
