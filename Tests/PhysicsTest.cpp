@@ -485,6 +485,43 @@ TEST_F(PhysicsTest, RigidbodyAddedAfterTheColliderTakesItOverAndLeavesItBehindWh
   EXPECT_FLOAT_EQ(placed->transform().position().y, 1.0f);
 }
 
+// Colliders and a body among other components, in any order: the body takes
+// the first collider as its shape; once that one (and another component) is
+// removed, the next one behind the other components takes its place, and
+// without the body each collider left stands on its own.
+TEST_F(PhysicsTest, BodyFindsItsShapeBehindOtherComponentsAsCollidersComeAndGo) {
+  struct Plain : Component {};
+  auto o = scene.CreateGameObject("mixed");
+  o->transform().SetPosition(vec3(0, 1, 0));
+  auto first = o->AddComponent<Plain>();
+  auto small = o->AddComponent<BoxCollider>();
+  small->SetSize(vec3(0.5f));
+  o->AddComponent<Plain>();
+  auto rb = o->AddComponent<Rigidbody>();
+  rb->SetKinematic(true);
+  o->AddComponent<Plain>();
+  auto large = o->AddComponent<BoxCollider>();
+  large->SetSize(vec3(2.0f));
+  auto distance = [&] {
+    RaycastHit hit;
+    return physics().Raycast(vec3(0, 1, -5), Math::kForward, &hit, 10.0f) ? hit.distance : -1.0f;
+  };
+  scene.Step(1);
+  EXPECT_NEAR(distance(), 4.75f, kExact);
+  scene.Destroy(*first);
+  scene.Destroy(*small);
+  scene.Step(1);
+  EXPECT_NEAR(distance(), 4.0f, kExact);
+  auto last = o->AddComponent<BoxCollider>();
+  last->SetSize(vec3(3.0f));
+  scene.Destroy(*rb);
+  scene.Step(1);
+  EXPECT_NEAR(distance(), 3.5f, kExact);
+  scene.Destroy(*last);
+  scene.Step(1);
+  EXPECT_NEAR(distance(), 4.0f, kExact);
+}
+
 TEST_F(PhysicsTest, PushesChangeVelocityByModeAndMass) {
   physics().SetGravity(vec3(0.0f));
   struct Row {

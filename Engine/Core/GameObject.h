@@ -16,6 +16,7 @@
 namespace Engine {
 
 class Component;
+class PhysicsWorld;
 class Scene;
 
 // The one stored copy of a tag, kept for the rest of the run (tags are a small
@@ -87,6 +88,7 @@ class GameObject : public Referable {
  private:
   friend class Scene;
   friend class Component;
+  friend class PhysicsWorld;
 
   Component& Attach(std::unique_ptr<Component> c, DeclaredHooks hooks);
   // Which of the hooks with an empty default T, or a class between it and
@@ -123,6 +125,10 @@ class GameObject : public Referable {
   bool destroyed_ : 1 = false;
   bool destroyQueued_ : 1 = false;
   bool survivesSceneChange_ : 1 = false;
+  // How many of its components the physics world has marked as its own (a
+  // collider or a body; see Component): a scan for them that has met this many
+  // can stop. 255: too many to count.
+  std::uint8_t physicsParts_ = 0;
   int layer_ = 0;
   unsigned activationEpoch_ = 0;
   int transformListeners_ = 0;

@@ -496,7 +496,11 @@ void Scene::FreeDestroyedComponents() {
   std::vector<GameObject*> objects;
   objects.swap(trimmed_);
   for (GameObject* o : objects)
-    std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
+    std::erase_if(o->components_, [o](const std::unique_ptr<Component>& c) {
+      if (!c->destroyed_) return false;
+      if ((c->physicsCollider_ || c->physicsBody_) && o->physicsParts_ != 255) --o->physicsParts_;
+      return true;
+    });
 }
 
 std::size_t Scene::ComponentCount() const {

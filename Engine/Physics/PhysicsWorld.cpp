@@ -485,6 +485,10 @@ void PhysicsWorld::Unlist(Record& r) {
   r.dirty = 0;
 }
 
+void PhysicsWorld::CountPart(GameObject& o) {
+  if (o.physicsParts_ != 255) ++o.physicsParts_;
+}
+
 void PhysicsWorld::AttachCollider(Collider& c) {
   if (c.rec_ != nullptr) return;
   auto rec = std::make_unique<ColliderRecord>();
@@ -493,7 +497,10 @@ void PhysicsWorld::AttachCollider(Collider& c) {
   rec->id = nextId_++;
   rec->index = colliders_.size();
   c.rec_ = rec.get();
-  c.physicsCollider_ = true;
+  if (!c.physicsCollider_) {
+    c.physicsCollider_ = true;
+    CountPart(c.gameObject());
+  }
   colliders_.push_back(std::move(rec));
   MarkDirty(*c.rec_, detail::kDirtyStructure);
   ++queryVersion_;
@@ -541,7 +548,10 @@ void PhysicsWorld::AttachBody(Rigidbody& rb) {
   Embody(*rec, !rb.kinematic_);
   rb.rec_ = rec.get();
   rb.world_ = this;
-  rb.physicsBody_ = true;
+  if (!rb.physicsBody_) {
+    rb.physicsBody_ = true;
+    CountPart(rb.gameObject());
+  }
   bodies_.push_back(std::move(rec));
   MarkDirty(*rb.rec_, detail::kDirtyStructure);
 }
@@ -700,7 +710,13 @@ void PhysicsWorld::Reconcile(GameObject& o) {
   std::vector<Item>& cols = changes_;
   cols.clear();
   unsigned anyFlags = 0;
+  // Past the last component marked as the physics world's there is nothing
+  // to find (after a large placement, each component read is a cache miss).
+  const std::size_t parts = o.physicsParts_ == 255 ? o.components().size() : o.physicsParts_;
+  std::size_t seen = 0;
   for (auto& comp : o.components()) {
+    if (seen == parts) break;
+    seen += comp->physicsCollider_ || comp->physicsBody_ ? 1 : 0;
     if (comp->physicsCollider_) {
       auto* c = static_cast<Collider*>(comp.get());
       if (c->rec_ == nullptr) continue;

@@ -185,6 +185,8 @@ class PhysicsWorld {
   void RemoveStatic(detail::ColliderRecord& c);
   void PlaceStatic(detail::ColliderRecord& c);
   std::unique_ptr<btCollisionObject> Embody(detail::BodyRecord& b, bool simulated);
+  // Counts a component just marked as this world's collider or body on its object.
+  static void CountPart(GameObject& o);
   void AddBody(detail::BodyRecord& b);
   // A standing object's bounds as Bullet's broadphase files them (the two
   // btVector3 of getAabb, every lane kept), worked out while it is at hand.
