@@ -448,3 +448,24 @@ TEST_F(CoreTest, FocusChangesReachEveryClassWithAFocusHookInCreationOrder) {
   EXPECT_EQ(trace, (std::vector<std::string>{"first.blur", "second.blur", "late.blur", "first.focus",
                                              "second.focus", "late.focus"}));
 }
+
+TEST_F(CoreTest, ObjectsOfOneNameShareItYetEachRenamesAndOutlivesTheOthersAlone) {
+  auto a = scene.CreateGameObject("Stone");
+  auto b = scene.CreateGameObject("Stone");
+  EXPECT_EQ(&a->name(), &b->name());  // one copy
+  b->SetName("Brick");
+  EXPECT_EQ(a->name(), "Stone");
+  EXPECT_EQ(b->name(), "Brick");
+  // The last holder of a name going frees it; the name is made afresh when used again.
+  scene.Destroy(*a);
+  scene.Step(1);
+  auto c = scene.CreateGameObject(std::string(40, 'x'));  // longer than a string keeps inline
+  auto d = scene.CreateGameObject("Stone");
+  EXPECT_EQ(d->name(), "Stone");
+  EXPECT_EQ(c->name(), std::string(40, 'x'));
+  EXPECT_EQ(scene.Find("Stone"), d);
+  EXPECT_FALSE(scene.Find("Brick") == d);
+  d->SetName("");
+  EXPECT_EQ(d->name(), "");
+  EXPECT_EQ(b->name(), "Brick");
+}

@@ -24,7 +24,7 @@ const std::string* Untagged() {
 }  // namespace
 
 GameObject::GameObject(Scene& scene, std::string name)
-    : scene_(&scene), name_(std::move(name)), tag_(Untagged()), transform_(*this) {}
+    : scene_(&scene), name_(name), tag_(Untagged()), transform_(*this) {}
 
 GameObject::~GameObject() = default;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Engine/Core/Ref.h"
+#include "Engine/Core/SharedName.h"
 #include "Engine/Core/SmallPool.h"
 #include "Engine/Core/Transform.h"
 
@@ -43,8 +44,8 @@ class GameObject : public Referable {
   Transform& transform() { return transform_; }
   const Transform& transform() const { return transform_; }
 
-  const std::string& name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& name() const { return name_.str(); }
+  void SetName(const std::string& name) { name_ = SharedName(name); }
   const std::string& tag() const { return *tag_; }
   void SetTag(const std::string& tag);
   bool CompareTag(const std::string& tag) const { return *tag_ == tag; }
@@ -136,7 +137,8 @@ class GameObject : public Referable {
   std::uint32_t sceneIndex_ = 0;
   std::uint32_t tagIndex_ = 0;
   Scene* scene_;
-  std::string name_;
+  // Held once for every object of the same name (see SharedName).
+  SharedName name_;
   // Tags are few and shared by many objects: each is held once (see InternTag).
   const std::string* tag_;
   Transform transform_;

@@ -142,7 +142,7 @@ Ref<GameObject> Scene::FindWithTag(const std::string& tag) const {
 
 Ref<GameObject> Scene::Find(const std::string& name) const {
   for (auto& o : objects_)
-    if (o->name_ == name && o->activeInHierarchy_) return o->Self();
+    if (o->name() == name && o->activeInHierarchy_) return o->Self();
   return nullptr;
 }
 
