@@ -117,8 +117,11 @@ TEST(SmallPool, PagesOfABurstGoBackOnceFreedAndTheirSlabsServeTheNextBurst) {
   objects.clear();
   const std::size_t emptied = ResidentBytes();
   EXPECT_LE(Engine::PoolSlabBytes(), slabsBefore + kSlabBytes);
-  // 20 MB freed; at most 4 MB of slabs (and some slack) stay resident.
+  // 20 MB freed; at most 4 MB of slabs (and some slack) stay resident. (The
+  // thread sanitizer's shadow of the freed memory is resident too.)
+#if !defined(__SANITIZE_THREAD__)
   EXPECT_GE(full, emptied + (std::size_t(12) << 20)) << "full " << full << ", emptied " << emptied;
+#endif
 
   burst(1);
   std::vector<unsigned char*> sorted = objects;
