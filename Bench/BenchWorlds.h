@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace Bench {
@@ -39,6 +40,28 @@ inline std::vector<Testing::BlockRef> LinkedSlab(Testing::BlockWorld& w, int n, 
   }
   w.Step(2);
   return blocks;
+}
+
+// A solid box of w × h × w blocks whose lowest layer stands at height
+// base + 1, linked both ways on all six sides, in x, then z, then y order.
+inline std::vector<Testing::BlockRef> LinkedBox(Testing::BlockWorld& world, int w, int h, int base) {
+  std::vector<Testing::BlockRef> grid(std::size_t(w) * w * h);
+  auto at = [w](int x, int y, int z) { return (std::size_t(y) * w + z) * w + x; };
+  for (int y = 0; y < h; ++y)
+    for (int z = 0; z < w; ++z)
+      for (int x = 0; x < w; ++x) {
+        auto b = world.Spawn(Engine::vec3(x, y + base + 1, z));
+        // Links made before anything is recorded cost no structure updates.
+        for (auto [dx, dy, dz] : {std::tuple{1, 0, 0}, std::tuple{0, 1, 0}, std::tuple{0, 0, 1}}) {
+          const int px = x - dx, py = y - dy, pz = z - dz;
+          if (px < 0 || py < 0 || pz < 0) continue;
+          const Testing::BlockRef& other = grid[at(px, py, pz)];
+          b->AddNeighbor(other);
+          other->AddNeighbor(b);
+        }
+        grid[at(x, y, z)] = b;
+      }
+  return grid;
 }
 
 // A loose block as a broken one is: a box body of mass 1 with a little drag.

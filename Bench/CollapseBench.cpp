@@ -1,6 +1,7 @@
 // A structure's collapse as play makes it: a raised box of blocks whose only
 // support, a pillar, loses its foot, so every block of it breaks loose in one
 // wave, falls, lands, piles up and is removed one to three seconds later.
+#include "BenchWorlds.h"
 #include "Engine/Core/Random.h"
 #include "Support/BlockWorld.h"
 
@@ -32,21 +33,7 @@ BlockRef RaisedBox(BlockWorld& world, int w, int h, int lift) {
     }
     below = b;
   }
-  std::vector<BlockRef> grid(std::size_t(w) * w * h);
-  auto at = [w](int x, int y, int z) { return (std::size_t(y) * w + z) * w + x; };
-  for (int y = 0; y < h; ++y)
-    for (int z = 0; z < w; ++z)
-      for (int x = 0; x < w; ++x) {
-        auto b = world.Spawn(vec3(x, y + lift + 1, z));
-        for (auto [dx, dy, dz] : {std::tuple{1, 0, 0}, std::tuple{0, 1, 0}, std::tuple{0, 0, 1}}) {
-          const int px = x - dx, py = y - dy, pz = z - dz;
-          if (px < 0 || py < 0 || pz < 0) continue;
-          const BlockRef& other = grid[at(px, py, pz)];
-          b->AddNeighbor(other);
-          other->AddNeighbor(b);
-        }
-        grid[at(x, y, z)] = b;
-      }
+  auto grid = Bench::LinkedBox(world, w, h, lift);
   grid[0]->AddNeighbor(below);
   below->AddNeighbor(grid[0]);
   world.Step(2);

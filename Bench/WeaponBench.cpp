@@ -25,24 +25,9 @@ namespace {
 // A solid cube of side³ blocks standing on the ground, linked both ways on all
 // six sides and recorded.
 std::vector<BlockRef> Cube(BlockWorld& w, int side) {
-  std::vector<BlockRef> grid(std::size_t(side) * side * side);
-  auto at = [side](int x, int y, int z) { return (std::size_t(y) * side + z) * side + x; };
-  for (int y = 0; y < side; ++y)
-    for (int z = 0; z < side; ++z)
-      for (int x = 0; x < side; ++x) {
-        auto b = w.Spawn(vec3(x, y + 1, z));
-        // Links made before anything is recorded cost no structure updates.
-        for (auto [dx, dy, dz] : {std::tuple{1, 0, 0}, std::tuple{0, 1, 0}, std::tuple{0, 0, 1}}) {
-          const int px = x - dx, py = y - dy, pz = z - dz;
-          if (px < 0 || py < 0 || pz < 0) continue;
-          const BlockRef& other = grid[at(px, py, pz)];
-          b->AddNeighbor(other);
-          other->AddNeighbor(b);
-        }
-        grid[at(x, y, z)] = b;
-      }
+  auto cube = Bench::LinkedBox(w, side, side, 0);
   w.Step(2);
-  return grid;
+  return cube;
 }
 
 // One explosion of a default bullet (radius 1) at a block centre in the middle
