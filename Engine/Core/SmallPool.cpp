@@ -1,5 +1,7 @@
 #include "Engine/Core/SmallPool.h"
 
+#include "Engine/Core/ReservedRange.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -80,40 +82,22 @@ class PoolLock {
   std::atomic<bool> held_{false};
 };
 
-// Slabs come from one range of address space reserved at the start, taken in
-// turn; its pages are filled kFillBytes at a time, in one call, as the slabs
-// reach them (a large placement makes hundreds of thousands of objects and
-// routines in one frame: faulting their pages in one at a time costs a good
-// share of it). A slab that empties is kept for the next one wanted; past
-// kSpareSlabs of those, its pages go back to the system and are filled again
-// when it is taken. Without the range (or once it is used up), slabs are heap
-// blocks.
+// Slabs come from one range of address space reserved at the start, carved in
+// turn (see ReservedRange). A slab that empties is kept for the next one
+// wanted; past kSpareSlabs of those, its pages go back to the system and are
+// filled again when it is taken. Without the range (or once it is used up),
+// slabs are heap blocks.
 constexpr std::size_t kRangeBytes = std::size_t(16) << 30;  // address space only
-constexpr std::size_t kRangeSlabs = kRangeBytes / kSlabBytes;
 constexpr std::size_t kFillBytes = std::size_t(512) << 10;
 constexpr std::size_t kSpareSlabs = 256;
 
 struct SlabRange {
-  char* base = nullptr;
-  std::size_t carved = 0;           // slabs taken from the range so far
+  ReservedRange space{kRangeBytes, kFillBytes};
   PoolSlab* spare = nullptr;         // emptied slabs with their pages, linked through `free`
   std::size_t spareCount = 0;
   std::vector<PoolSlab*> returned;  // emptied slabs whose pages went back
 
-  SlabRange() {
-    void* range = mmap(nullptr, kRangeBytes, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (range != MAP_FAILED) base = static_cast<char*>(range);
-  }
-  bool Owns(const void* p) const {
-    return base != nullptr && static_cast<const char*>(p) >= base &&
-           static_cast<const char*>(p) < base + kRangeBytes;
-  }
-  static void Fill([[maybe_unused]] void* from, [[maybe_unused]] std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-    madvise(from, bytes, MADV_POPULATE_WRITE);  // where the call is not known, pages come as touched
-#endif
-  }
+  bool Owns(const void* p) const { return space.Owns(p); }
   // Memory for a slab, or null when the range has none left.
   void* Take() {
     if (PoolSlab* s = spare) {
@@ -124,14 +108,10 @@ struct SlabRange {
     if (!returned.empty()) {
       PoolSlab* s = returned.back();
       returned.pop_back();
-      Fill(s, kSlabBytes);
+      ReservedRange::Fill(s, kSlabBytes);
       return s;
     }
-    if (base == nullptr || carved == kRangeSlabs) return nullptr;
-    char* slab = base + carved * kSlabBytes;
-    if (carved * kSlabBytes % kFillBytes == 0) Fill(slab, std::min(kFillBytes, kRangeBytes - carved * kSlabBytes));
-    ++carved;
-    return slab;
+    return space.Carve(kSlabBytes);
   }
   void Give(PoolSlab* s) {
     s->kind = nullptr;  // marks it free: an object freed into it is not the pool's
@@ -202,9 +182,10 @@ PoolSlab* NewSlab(Pools& p, PoolKind& kind, std::size_t slotBytes) {
 
 PoolSlab* SlabOf(Pools& p, const void* slot) {
   if (p.range.Owns(slot)) {
-    const std::size_t at = std::size_t(static_cast<const char*>(slot) - p.range.base);
-    auto* s = reinterpret_cast<PoolSlab*>(p.range.base + at / kSlabBytes * kSlabBytes);
-    if (at / kSlabBytes >= p.range.carved || s->kind == nullptr || at % kSlabBytes < kHeaderBytes)
+    char* base = p.range.space.base();
+    const std::size_t at = std::size_t(static_cast<const char*>(slot) - base);
+    auto* s = reinterpret_cast<PoolSlab*>(base + at / kSlabBytes * kSlabBytes);
+    if (at >= p.range.space.used() || s->kind == nullptr || at % kSlabBytes < kHeaderBytes)
       NotFromThePool();
     return s;
   }

@@ -1,8 +1,8 @@
 #include "Engine/Physics/BulletHeap.h"
 
-#include <LinearMath/btAlignedAllocator.h>
+#include "Engine/Core/ReservedRange.h"
 
-#include <sys/mman.h>
+#include <LinearMath/btAlignedAllocator.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -26,9 +26,8 @@ void Free(void* p) { std::free(p); }
 std::size_t PooledBytes() { return 0; }
 #else
 // Blocks of up to kLargest bytes, in classes kStep apart, come from runs of
-// kRunBytes taken in turn from one range of address space reserved at the
-// start; the range's pages are filled kFillBytes at a time, in one call, as
-// the runs reach them. A freed block waits for the next block of its class.
+// kRunBytes carved in turn from one range of address space reserved at the
+// start (see ReservedRange). A freed block waits for the next block of its class.
 constexpr std::size_t kLargest = 128;
 constexpr std::size_t kStep = 16;
 constexpr std::size_t kClasses = kLargest / kStep;
@@ -39,8 +38,7 @@ constexpr std::size_t kRuns = kReserveBytes / kRunBytes;
 
 struct Pool {
   std::mutex lock;  // Bullet runs on the main thread, but nothing else needs to know
-  char* base = nullptr;  // null when the range could not be reserved: all from the heap
-  std::size_t runsUsed = 0;
+  ReservedRange space{kReserveBytes, kFillBytes};  // not reserved: all from the heap
   std::uint8_t runClass[kRuns];  // by run in use: its class (the rest never read)
   struct Class {
     void* free = nullptr;  // freed blocks, linked through their first word
@@ -49,26 +47,13 @@ struct Pool {
   } classes[kClasses];
   std::size_t bytesInUse = 0;
 
-  Pool() {
-    void* range = mmap(nullptr, kReserveBytes, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (range != MAP_FAILED) base = static_cast<char*>(range);
-  }
-  bool Owns(const void* p) const {
-    return base != nullptr && static_cast<const char*>(p) >= base &&
-           static_cast<const char*>(p) < base + kReserveBytes;
+  std::size_t RunOf(const void* p) const {
+    return std::size_t(static_cast<const char*>(p) - space.base()) / kRunBytes;
   }
   // A new run for class c, or null when the range is used up.
   char* TakeRun(std::size_t c) {
-    if (runsUsed == kRuns) return nullptr;
-    char* run = base + runsUsed * kRunBytes;
-    // Faulting in one page at a time costs far more than filling many in
-    // one call (a large placement makes a hundred thousand blocks in one
-    // frame); where the call is not known, pages come as they are touched.
-#ifdef MADV_POPULATE_WRITE
-    if (runsUsed % (kFillBytes / kRunBytes) == 0) madvise(run, kFillBytes, MADV_POPULATE_WRITE);
-#endif
-    runClass[runsUsed++] = std::uint8_t(c);
+    char* run = space.Carve(kRunBytes);
+    if (run != nullptr) runClass[RunOf(run)] = std::uint8_t(c);
     return run;
   }
 };
@@ -84,7 +69,7 @@ Pool& ThePool() {
 void* Allocate(std::size_t size, int alignment) {
   if (size > kLargest || alignment > int(kStep)) return HeapAllocate(size, alignment);
   Pool& pool = ThePool();
-  if (pool.base == nullptr) return HeapAllocate(size, alignment);
+  if (pool.space.base() == nullptr) return HeapAllocate(size, alignment);
   const std::size_t c = size == 0 ? 0 : (size - 1) / kStep;
   const std::size_t bytes = (c + 1) * kStep;
   std::lock_guard<std::mutex> guard(pool.lock);
@@ -108,12 +93,12 @@ void* Allocate(std::size_t size, int alignment) {
 
 void Free(void* p) {
   Pool& pool = ThePool();
-  if (!pool.Owns(p)) {
+  if (!pool.space.Owns(p)) {
     std::free(p);
     return;
   }
   std::lock_guard<std::mutex> guard(pool.lock);
-  const std::size_t c = pool.runClass[std::size_t(static_cast<char*>(p) - pool.base) / kRunBytes];
+  const std::size_t c = pool.runClass[pool.RunOf(p)];
   Pool::Class& k = pool.classes[c];
   *static_cast<void**>(p) = k.free;
   k.free = p;
