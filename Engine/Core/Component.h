@@ -30,6 +30,8 @@ class Component : public Referable, public Pooled {
   bool isActiveAndEnabled() const;
   // Neither this component nor its object has been destroyed.
   bool IsAlive() const;
+  // Its Start has run (or its class has none to run).
+  bool hasStarted() const { return started_; }
 
   // A handle to this component.
   template <class T = Component>

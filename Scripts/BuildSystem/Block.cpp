@@ -46,7 +46,6 @@ void Block::Awake() {
 }
 
 void Block::Start() {
-  started_ = true;
   StartRoutine(InitializeBlockStructure());
 }
 
@@ -203,7 +202,7 @@ void Block::Loosen(bool destroyAfterTime) {
 }
 
 Engine::Rigidbody* Block::Body() const {
-  return started_ ? gameObject().FindComponent<Engine::Rigidbody>() : nullptr;
+  return hasStarted() ? gameObject().FindComponent<Engine::Rigidbody>() : nullptr;
 }
 
 void Block::HandOverForRemoval(bool destroyAfterTime) {

@@ -48,7 +48,6 @@ class Block final : public Engine::Component {
   bool checkConditionsPending : 1 = false;
   bool isCheckBlocksInFrame : 1 = false;
   bool neighborsChecked : 1 = false;
-  bool started_ : 1 = false;  // its body is looked up from then on
   World::StandingLook look_;
 
  public:
