@@ -201,18 +201,20 @@ TEST(AxisRaycastTest, AnswersAsThePlainRayCastOnRandomWorldsBeforeAndAfterChange
 
 // Six sides at once, and a large batch of such searches worked out ahead on
 // several threads: the same answers as the plain ray cast, asked in order with
-// some skipped, and after the world changes (when the batch must not serve).
+// some skipped, and after the world changes (when the batch must not serve);
+// what the batch's reader read of each hit is what it reads of that collider.
 TEST(AxisRaycastTest, SearchesOfSixSidesAndPreparedBatchesAnswerAsThePlainRayCast) {
   const vec3 sides[] = {vec3(0, 0, 1), vec3(0, 0, -1), vec3(-1, 0, 0), vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, -1, 0)};
+  const PhysicsWorld::AxisHitReader reader = [](const Collider& c) -> const void* { return &c.gameObject(); };
   for (unsigned seed : {5u, 6u}) {
     RandomWorld w(seed, seed == 6);
     PhysicsWorld& physics = w.scene.physics();
     std::vector<vec3> origins;
     while (origins.size() < 5000)
       for (const vec3& o : w.Origins()) origins.push_back(o);
-    physics.PrepareAxisRays(origins, sides, 1.0f);
+    physics.PrepareAxisRays(origins, sides, 1.0f, kDefaultRaycastLayers, QueryTriggerInteraction::UseGlobal, reader);
     ASSERT_EQ(physics.PreparedAxisRaysWaiting(), origins.size()) << "seed " << seed;
-    int differ = 0;
+    int differ = 0, readsServed = 0, readsDiffer = 0;
     std::string first;
     for (std::size_t i = 0; i < origins.size(); ++i) {
       if (i % 7 == 3) continue;  // a block that never starts
@@ -224,6 +226,10 @@ TEST(AxisRaycastTest, SearchesOfSixSidesAndPreparedBatchesAnswerAsThePlainRayCas
       }
       Collider* hits[6];
       physics.AxisRaycastColliders(origins[i], sides, 1.0f, hits);
+      if (const void* reads[6]; physics.PreparedAxisRayReads(reader, reads)) {
+        ++readsServed;
+        for (int d = 0; d < 6; ++d) readsDiffer += reads[d] != (hits[d] ? reader(*hits[d]) : nullptr);
+      }
       for (int d = 0; d < 6; ++d) {
         RaycastHit b;
         const bool fb = physics.Raycast(origins[i], sides[d], &b, 1.0f);
@@ -233,6 +239,8 @@ TEST(AxisRaycastTest, SearchesOfSixSidesAndPreparedBatchesAnswerAsThePlainRayCas
       }
     }
     EXPECT_EQ(differ, 0) << "seed " << seed << ", first: " << first;
+    EXPECT_GT(readsServed, 1000) << "seed " << seed;
+    EXPECT_EQ(readsDiffer, 0) << "seed " << seed;
     EXPECT_EQ(physics.PreparedAxisRaysWaiting(), 0u) << "seed " << seed;
   }
 }

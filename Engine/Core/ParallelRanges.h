@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <system_error>
 #include <thread>
@@ -36,6 +37,27 @@ void ParallelRanges(std::size_t n, std::size_t least, F&& f) {
   if (n > 0) f(std::size_t(0), std::min(n, share));
   if (handedOut < n) f(handedOut, n);
   for (std::thread& h : helpers) h.join();
+}
+
+// As ParallelRanges, with as many threads, but the work goes out in ranges of
+// `chunk` items (the last may be shorter), each to whichever thread is free
+// next: on a busy machine a thread that is held back holds the others back by
+// one range at most, not by a share of the whole. f(from, to) is called once
+// per range, in no particular order.
+template <class F>
+void ParallelChunks(std::size_t n, std::size_t chunk, std::size_t least, F&& f) {
+  chunk = std::max<std::size_t>(chunk, 1);
+  const std::size_t chunks = (n + chunk - 1) / chunk;
+  std::atomic<std::size_t> next{0};
+  const auto work = [&](std::size_t, std::size_t) {
+    for (std::size_t c = next.fetch_add(1, std::memory_order_relaxed); c < chunks;
+         c = next.fetch_add(1, std::memory_order_relaxed))
+      f(c * chunk, std::min(n, (c + 1) * chunk));
+  };
+  // One call of `work` per thread ParallelRanges would start.
+  const std::size_t threads = std::min<std::size_t>(
+      chunks, std::clamp<std::size_t>(least == 0 ? 8 : n / std::max<std::size_t>(least, 1), 1, 8));
+  ParallelRanges(threads, 1, work);
 }
 
 }  // namespace Engine

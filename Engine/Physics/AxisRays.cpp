@@ -37,10 +37,6 @@ namespace detail {
 
 namespace {
 
-// Cells beyond the world's bounds fold onto its edge (the same way for objects
-// and queries, so what meets still meets).
-constexpr double kCellLimit = double((1L << 20) - 1);
-
 std::uint64_t Splitmix(std::uint64_t x) {
   x += 0x9e3779b97f4a7c15ull;
   x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
@@ -49,9 +45,6 @@ std::uint64_t Splitmix(std::uint64_t x) {
 }
 
 }  // namespace
-
-long CellFloor(double v) { return static_cast<long>(std::floor(std::clamp(v, -kCellLimit, kCellLimit))); }
-long CellCeil(double v) { return static_cast<long>(std::ceil(std::clamp(v, -kCellLimit, kCellLimit))); }
 
 std::uint64_t AxisRayIndex::Key(long x, long y, long z) {
   const auto u = [](long v) { return static_cast<std::uint64_t>(v + (1L << 20)); };
@@ -90,6 +83,7 @@ void AxisRayIndex::Clear() {
   std::vector<Slot>().swap(slots_);
   std::vector<std::uint32_t>().swap(starts_);
   filed_.reset();
+  filedCount_ = 0;
   std::vector<Entry>().swap(large_);
   builtAt = Stamp{};
 }
@@ -214,6 +208,7 @@ bool AxisRayIndex::FileDense(const Filing& filing) {
   for (const auto& f : filing) ++starts_[cellOf(f.first) + 1];
   for (std::size_t c = 1; c < starts_.size(); ++c) starts_[c] += starts_[c - 1];
   filed_.reset(new Entry[filing.size()]);
+  filedCount_ = filing.size();
   // Each cell's entries in filing order (`next` counts them in); then the
   // entries, each read from its object, on several threads.
   std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
@@ -237,7 +232,7 @@ void AxisRayIndex::FileHashed(const Filing& filing) {
     s.count = 0;
   }
   filed_.reset(new Entry[filing.size()]);
-
+  filedCount_ = filing.size();
   for (const auto& f : filing) {
     Slot& s = *Find(f.first);
     filed_[s.begin + s.count++] = EntryOf(f.second);
@@ -270,18 +265,33 @@ constexpr float kShortestAxisRay = 1.0f / 1048576.0f;
 namespace detail {
 
 bool AxisRayTerms(vec3 origin, vec3 direction, float maxDistance, AxisRay& ray) {
+  AxisRayDirection d;
+  return AxisRayDirectionTerms(direction, maxDistance, d) && AxisRayFrom(d, origin, ray);
+}
+
+bool AxisRayDirectionTerms(vec3 direction, float maxDistance, AxisRayDirection& d) {
   const int axis = AxisOf(direction);
-  if (axis < 0 || !FiniteVec(origin) || !FiniteVec(direction) || !(maxDistance >= kShortestAxisRay) ||
-      !(maxDistance <= kLongestAxisRay))
+  if (axis < 0 || !FiniteVec(direction) || !(maxDistance >= kShortestAxisRay) || !(maxDistance <= kLongestAxisRay))
     return false;
   int exponent = 0;
   if (std::frexp(maxDistance, &exponent) != 0.5f) return false;
   // As Raycast works them out.
   const float len = glm::length(direction);
   if (!(len > 1e-12f)) return false;
-  const vec3 dir = direction / len;
+  d.dir = direction / len;
+  if (std::fabs(d.dir[axis]) != 1.0f) return false;
+  d.length = maxDistance;
+  d.axis = axis;
+  return true;
+}
+
+bool AxisRayFrom(const AxisRayDirection& d, vec3 origin, AxisRay& ray) {
+  if (!FiniteVec(origin)) return false;
+  const vec3 dir = d.dir;
+  const float maxDistance = d.length;
+  const int axis = d.axis;
   const vec3 end = origin + dir * maxDistance;
-  if (std::fabs(dir[axis]) != 1.0f || end[axis] - origin[axis] != dir[axis] * maxDistance) return false;
+  if (end[axis] - origin[axis] != dir[axis] * maxDistance) return false;
   ray.origin = origin;
   ray.dir = dir;
   ray.length = maxDistance;
@@ -308,6 +318,7 @@ AxisAnswer IndexedAxisRay(const AxisRayIndex& index, const AxisRay& ray, int lay
   signs[axis] = ray.dir[axis] < 0.0f ? 1u : 0u;
   const btScalar reach = ray.length;
   const btCollisionObject* best = nullptr;
+  const AxisRayIndex::Entry* bestEntry = nullptr;
   Collider* bestCollider = nullptr;
   btScalar bestT = 0;
   btVector3 bestNormal(0, 0, 0);
@@ -336,6 +347,7 @@ AxisAnswer IndexedAxisRay(const AxisRayIndex& index, const AxisRay& ray, int lay
     }
     if (best == nullptr || t < bestT) {
       best = o;
+      bestEntry = &e;
       bestCollider = e.standingBox ? e.collider : ColliderOf(o);
       bestT = t;
       bestNormal = n;
@@ -351,6 +363,7 @@ AxisAnswer IndexedAxisRay(const AxisRayIndex& index, const AxisRay& ray, int lay
   }
   answer.kind = AxisAnswer::kHit;
   answer.collider = bestCollider;
+  answer.entry = bestEntry;
   if (wantPoint) {
     answer.distance = bestT;
     answer.point = ray.origin + ray.dir * bestT;

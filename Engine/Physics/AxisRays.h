@@ -60,6 +60,9 @@ class AxisRayIndex {
   void Build(const btCollisionWorld& world);
   void Clear();
   bool empty() const { return slots_.empty() && starts_.empty() && large_.empty(); }
+  // Every object filed in cells has an entry of its own (one in each cell it
+  // is filed in), numbered from 0 to filedEntries() - 1.
+  std::size_t filedEntries() const { return filedCount_; }
 
   // An object with its tree leaf's bounds as they were at Build and, for a
   // standing (static or kinematic) box, what a ray test reads of it: the
@@ -133,11 +136,37 @@ class AxisRayIndex {
   // Made without clearing (the filing writes every entry), so that the
   // threads writing them are the first to touch its pages.
   std::unique_ptr<Entry[]> filed_;
+  std::size_t filedCount_ = 0;
   std::vector<Entry> large_;
+
+ public:
+  // The number of an entry filed in cells, or filedEntries() for one that is not.
+  std::size_t EntryNumber(const Entry* e) const {
+    const std::size_t n = filed_ && e >= filed_.get() ? std::size_t(e - filed_.get()) : filedCount_;
+    return n < filedCount_ ? n : filedCount_;
+  }
 };
 
-long CellFloor(double v);
-long CellCeil(double v);
+// Cells beyond the world's bounds fold onto its edge (the same way for objects
+// and queries, so what meets still meets). Exact: within those bounds a double
+// converts to a whole number without rounding (and no call to floor is made,
+// which is most of a ray's cost otherwise).
+inline constexpr double kCellLimit = double((1L << 20) - 1);
+// (Written so as to compile without branches; NaN folds onto the low edge.)
+inline double ClampToCells(double v) {
+  v = v > -kCellLimit ? v : -kCellLimit;
+  return v < kCellLimit ? v : kCellLimit;
+}
+inline long CellFloor(double v) {
+  v = ClampToCells(v);
+  const long i = static_cast<long>(v);  // towards zero
+  return i - long(double(i) > v);
+}
+inline long CellCeil(double v) {
+  v = ClampToCells(v);
+  const long i = static_cast<long>(v);
+  return i + long(double(i) < v);
+}
 
 // A ray the index can answer, in the terms the world's ray cast works out.
 struct AxisRay {
@@ -149,11 +178,22 @@ struct AxisRay {
 // False for a ray the index cannot answer (not along an axis, or a length
 // that is not a power of two from 2^-20 to 1024).
 bool AxisRayTerms(glm::vec3 origin, glm::vec3 direction, float maxDistance, AxisRay& ray);
+// The same in two parts, for many origins with the same directions: what does
+// not depend on the origin, worked out once (false: no ray along it can be
+// answered), then each origin's ray.
+struct AxisRayDirection {
+  glm::vec3 dir{0.0f};
+  float length = 0.0f;
+  int axis = 0;
+};
+bool AxisRayDirectionTerms(glm::vec3 direction, float maxDistance, AxisRayDirection& d);
+bool AxisRayFrom(const AxisRayDirection& d, glm::vec3 origin, AxisRay& ray);
 
 // An axis ray's answer from the index, or word that the ray cast must answer it.
 struct AxisAnswer {
   enum Kind { kAskBullet, kMiss, kHit } kind = kAskBullet;
   Collider* collider = nullptr;
+  const AxisRayIndex::Entry* entry = nullptr;  // the hit's
   float distance = 0.0f;
   glm::vec3 point{0.0f};
   glm::vec3 normal{0.0f};

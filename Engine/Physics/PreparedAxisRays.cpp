@@ -9,7 +9,10 @@
 #include "Engine/Physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 namespace Engine {
@@ -18,6 +21,8 @@ namespace {
 
 // Fewer rows than this are not worth a thread of their own.
 constexpr std::size_t kRowsPerThread = 1024;
+// The rows a thread takes at a time.
+constexpr std::size_t kRowsPerChunk = 512;
 // How far ahead of the row expected a search's origin is looked for.
 constexpr std::size_t kLookAhead = 8;
 
@@ -48,37 +53,53 @@ void PhysicsWorld::PrepareAxisRays(std::span<const vec3> origins, std::span<cons
   p->reader = reader;
   if (reader != nullptr) p->reads.reset(new const void*[rows * width]);
   p->indexed.reset(new std::uint8_t[rows]);
-  // Each thread answers rows of its own from the index, which nothing changes meanwhile.
+  // What depends only on the directions, once.
+  std::array<detail::AxisRayDirection, 8> terms;
+  std::uint8_t usable = 0;
+  for (std::size_t d = 0; d < width; ++d)
+    if (detail::AxisRayDirectionTerms(directions[d], maxDistance, terms[d])) usable |= std::uint8_t(1u << d);
+  // What the reader reads of a collider cannot change meanwhile, so each
+  // object hit is read once, by whichever thread hits it first: a block is hit
+  // by up to six neighbours, often on other threads. Kept as the read plus
+  // one (0: not read yet).
+  const std::size_t entries = index->filedEntries();
+  std::unique_ptr<std::uintptr_t[], decltype(&std::free)> entryReads(
+      reader != nullptr ? static_cast<std::uintptr_t*>(std::calloc(std::max<std::size_t>(entries, 1),
+                                                                   sizeof(std::uintptr_t)))
+                        : nullptr,
+      &std::free);
+  const auto readOf = [&](const detail::AxisAnswer& a) -> const void* {
+    const std::size_t e = index->EntryNumber(a.entry);
+    if (e >= entries || !entryReads) return reader(*a.collider);
+    std::atomic_ref<std::uintptr_t> slot(entryReads[e]);
+    std::uintptr_t kept = slot.load(std::memory_order_relaxed);
+    if (kept == 0) {
+      kept = reinterpret_cast<std::uintptr_t>(reader(*a.collider)) + 1;
+      slot.store(kept, std::memory_order_relaxed);
+    }
+    return reinterpret_cast<const void*>(kept - 1);
+  };
+  // Rows go out a range at a time to whichever thread is free; each answers
+  // its rows from the index, which nothing changes meanwhile.
   const auto answerRows = [&](std::size_t from, std::size_t to) {
     for (std::size_t r = from; r < to; ++r) {
       std::uint8_t bits = 0;
       for (std::size_t d = 0; d < width; ++d) {
-        p->answers[r * width + d] = nullptr;
+        const std::size_t at = r * width + d;
+        p->answers[at] = nullptr;
+        if (reader != nullptr) p->reads[at] = nullptr;
         detail::AxisRay ray;
-        if (!detail::AxisRayTerms(origins[r], directions[d], maxDistance, ray)) continue;
+        if ((usable & (1u << d)) == 0 || !detail::AxisRayFrom(terms[d], origins[r], ray)) continue;
         const detail::AxisAnswer a = detail::IndexedAxisRay(*index, ray, layerMask, p->hitTriggers, false);
         if (a.kind == detail::AxisAnswer::kAskBullet) continue;
         bits |= std::uint8_t(1u << d);
-        p->answers[r * width + d] = a.collider;
+        p->answers[at] = a.collider;
+        if (reader != nullptr && a.collider != nullptr) p->reads[at] = readOf(a);
       }
       p->indexed[r] = bits;
     }
-    if (reader == nullptr) return;
-    // What the reader reads of a collider cannot change meanwhile: a block's
-    // neighbours are hit again by the rows near it, so the latest few
-    // thousand answers serve again.
-    constexpr std::size_t kSeen = 4096;
-    std::vector<std::pair<const Collider*, const void*>> seen(kSeen, {nullptr, nullptr});
-    for (std::size_t at = from * width; at < to * width; ++at) {
-      const Collider* c = p->answers[at];
-      p->reads[at] = nullptr;
-      if (c == nullptr) continue;
-      auto& slot = seen[(reinterpret_cast<std::uintptr_t>(c) >> 4) % kSeen];
-      if (slot.first != c) slot = {c, reader(*c)};
-      p->reads[at] = slot.second;
-    }
   };
-  ParallelRanges(rows, kRowsPerThread, answerRows);
+  ParallelChunks(rows, kRowsPerChunk, kRowsPerThread, answerRows);
   // What the index could not answer, Bullet answers here, one ray at a time.
   for (std::size_t r = 0; r < rows; ++r)
     for (std::size_t d = 0; d < width; ++d)
