@@ -288,6 +288,25 @@ void PlaceOneOnSlab(benchmark::State& state, int n) {
   state.counters["placed"] = double(g.game.building.manager->PlacedBlocks().size());
 }
 
+// Building onto a slab of N linked blocks: each placement by the manager is a
+// new block on the slab's top, the next cell along, and the frame after it
+// runs (untimed) so the block records its structure.
+void BuildOnSlab(benchmark::State& state, int n) {
+  HeadlessGame g;
+  if (!g.Place(Box(100, n / 10000, 100))) state.SkipWithError("placement refused");
+  g.scene.Step(2);
+  const float top = 1.0f + float(n / 10000);
+  int next = 0;
+  for (auto _ : state) {
+    BuildManagerAccess::TryPlaceBlock(*g.game.building.manager, vec3(float(next % 100), top, float(next / 100)));
+    ++next;
+    state.PauseTiming();
+    g.scene.Step(1);
+    state.ResumeTiming();
+  }
+  state.counters["placed"] = double(g.game.building.manager->PlacedBlocks().size());
+}
+
 // A raised square slab of N linked blocks on one foot block, settled.
 struct Raised {
   std::unique_ptr<Testing::BlockWorld> world;
@@ -604,6 +623,8 @@ const bool registered = [] {
       ->Iterations(3000);
   benchmark::RegisterBenchmark("PlaceOne/OnSlab50000", PlaceOneOnSlab, 50000)->Unit(benchmark::kMicrosecond)
       ->Iterations(40);
+  benchmark::RegisterBenchmark("PlaceOne/BuildOnSlab100000", BuildOnSlab, 100000)->Unit(benchmark::kMicrosecond)
+      ->Iterations(2000);
   benchmark::RegisterBenchmark("SupportWave/8000", SupportWave, 8000)->Unit(benchmark::kMillisecond)
       ->Iterations(3);
   benchmark::RegisterBenchmark("SupportWave/BareBullet8000", BareBulletDynamic, 8000)

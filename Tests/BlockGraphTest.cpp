@@ -62,6 +62,33 @@ TEST(BlockGraph, JoiningTwoStructuresTeachesOnlyTheLaterOneTheUnion) {
   EXPECT_EQ(Members(joint), all);
 }
 
+// A placement onto a structure whose blocks all reach each other gives every
+// member the old set plus the new block: the one set they share grows instead
+// of each member getting a new walk of the whole structure.
+TEST(BlockGraph, PlacingOntoAStructureGrowsTheSetItsMembersShare) {
+  BlockWorld w;
+  std::vector<BlockRef> floor;
+  for (int x = 0; x < 4; ++x)
+    for (int z = 0; z < 4; ++z) floor.push_back(w.Place(vec3(x, 1, z)));
+  w.Step(2);
+  const auto shared = floor[0]->allBlocksInStructure.members();
+  Ids all;
+  for (auto& b : floor) {
+    all.insert(b.Identity());
+    ASSERT_EQ(b->allBlocksInStructure.members(), shared);
+  }
+  auto top = w.Place(vec3(1, 2, 1));
+  all.insert(top.Identity());
+  for (auto& b : floor) {
+    EXPECT_EQ(b->allBlocksInStructure.members(), shared) << "grown in place";
+    EXPECT_EQ(Members(b), all);
+  }
+  EXPECT_TRUE(top->allBlocksInStructure.empty());  // records its own next frame
+  w.Step(2);
+  EXPECT_EQ(top->allBlocksInStructure.members(), shared);
+  EXPECT_EQ(Members(top), all);
+}
+
 TEST(BlockGraph, EveryBlockOwnsItsStructureSet) {
   BlockWorld w;
   auto a = w.Place(vec3(0, 1, 0)), b = w.Place(vec3(1, 1, 0));

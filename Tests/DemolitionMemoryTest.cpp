@@ -1,7 +1,7 @@
 // Long demolition gives everything back: after thousands of blocks are broken
 // by holds, bullets and the collapses they set off, the scene holds as many
 // objects, components and physics bodies as before, the block graph keeps no
-// record of them, and the heap does not grow with the number destroyed.
+// record or structure cell of them, and the heap does not grow with the number destroyed.
 #include "Engine/Physics/PhysicsWorld.h"
 #include "Support/BlockWorld.h"
 #include "Support/HeapBytes.h"
@@ -17,25 +17,26 @@ using Testing::BlockWorld;
 namespace {
 
 struct Census {
-  std::size_t objects, components, colliders, bodies, records, buried;
+  std::size_t objects, components, colliders, bodies, records, buried, cells;
   bool operator==(const Census&) const = default;
 };
 
 Census Count(BlockWorld& w) {
   auto& graph = BlockGraph::Of(w.scene);
   return {w.scene.ObjectCount(),      w.scene.ComponentCount(), w.scene.physics().ColliderCount(),
-          w.scene.physics().BodyCount(), graph.recordCount(),   graph.buriedCount()};
+          w.scene.physics().BodyCount(), graph.recordCount(),   graph.buriedCount(),
+          graph.cellCount()};
 }
 
 std::ostream& operator<<(std::ostream& os, const Census& c) {
   return os << c.objects << " objects, " << c.components << " components, " << c.colliders
             << " colliders, " << c.bodies << " bodies, " << c.records << " records ("
-            << c.buried << " of removed blocks)";
+            << c.buried << " of removed blocks), " << c.cells << " structure cells";
 }
 
 // The manager's hold-to-break: the neighbours forget the block, then it breaks.
 void HoldBreak(const BlockRef& b) {
-  const auto neighbours = b->neighboringBlocks;
+  const Quarrystead::BuildSystem::NeighborSet neighbours = b->neighboringBlocks;
   for (const BlockRef& n : neighbours)
     if (n) n->RemoveNeighbor(b);
   b->neighboringBlocks.Clear();

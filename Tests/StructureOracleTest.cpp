@@ -75,7 +75,7 @@ class TwinRun : Engine::FrameObserver {
 
   // The hold-to-break path: neighbours forget the block, its set is emptied, it breaks.
   void HoldBreak(int id) {
-    const auto neighbours = real_[size_t(id)]->neighboringBlocks;
+    const Quarrystead::BuildSystem::NeighborSet neighbours = real_[size_t(id)]->neighboringBlocks;
     for (const BlockRef& n : neighbours) {
       if (!n) continue;
       n->RemoveNeighbor(real_[size_t(id)]);
@@ -126,7 +126,7 @@ class TwinRun : Engine::FrameObserver {
       if (broken != n.kill) out.push_back(who + ": broken differs");
       if (canBuild != n.canBuild) out.push_back(who + ": canBuild differs");
       if (Ids(records_[i]->neighbors) != n.neighbors.items()) out.push_back(who + ": neighbours differ");
-      if (b && Ids(b->allBlocksInStructure) != n.structure.items())
+      if (b && Ids(b->allBlocksInStructure) != g_.StructureInOrder(int(i)))
         out.push_back(who + ": structure differs");
     }
     return out;

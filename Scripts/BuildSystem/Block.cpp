@@ -1,8 +1,8 @@
 // Block graph, breaking and collapse.
 //
-// Walk order: sets are walked in the order their members were recorded (a
-// structure set in the order the depth-first walk reached them), so the support
-// tests of one collapse wave are requested, and resume, in that order.
+// Walk order: a neighbour set is walked in the order its members were linked,
+// a structure set in the order its blocks were made, so the support tests of
+// one collapse wave are requested, and resume, in that order.
 #include "Scripts/BuildSystem/Block.h"
 
 #include "Engine/Core/Log.h"
@@ -24,11 +24,11 @@ const std::array<vec3, 6> Block::directions = {
 // ---------------------------------------------------------------- record
 
 Block::Block()
-    : record_(new BlockRecord(BlockRef(this, lifeline()))), neighboringBlocks(record_->neighbors) {}
+    : record_(new BlockRecord(BlockRef(this, lifeline()))), neighboringBlocks(*record_) {}
 
 Block::~Block() {
   // Recorded sets may still name the block: the graph keeps its record for them.
-  allBlocksInStructure = StructureSet();
+  allBlocksInStructure.Clear();
   if (BlockGraph* graph = record_->graph) graph->Bury(std::move(record_));
 }
 
@@ -105,12 +105,13 @@ void Block::AddNeighbor(const BlockRef& block) {
   // the other's record is read, which in a large world is a cache miss.
   if (neighboringBlocks.Contains(block->record_.get())) return;
   BlockRecord& self = Record();
-  if (!self.neighbors.Add(&block->Record())) return;
+  if (!Graph().Link(self, block->Record())) return;
   UpdateAllBlocksInStructure();
 }
 
 void Block::RemoveNeighbor(const BlockRef& block) {
-  if (!block || !neighboringBlocks.Remove(block->record_.get())) return;
+  BlockGraph* graph = record_->graph;  // none while the block has never linked
+  if (!block || graph == nullptr || !graph->Unlink(*record_, *block->record_)) return;
   UpdateAllBlocksInStructure();
 }
 
@@ -118,38 +119,17 @@ StructureSet Block::GetAllBlocksInStructure() { return Graph().Walk(Record()); }
 
 void Block::FindAllBlocksInStructure() {
   if (!allBlocksInStructure.empty()) return;
-  // Blocks that start together, or beside a structure just updated, would each
-  // walk the same structure; the latest walk that reached this block serves
-  // when nothing has been linked or unlinked since and this block reaches that
-  // walk's start (blocks handed over beside an older structure reach it, but it
-  // does not reach them).
-  if (auto shared = Graph().SharedWalk(Record())) {
-    allBlocksInStructure = StructureSet(std::move(shared));
-    return;
-  }
-  allBlocksInStructure = GetAllBlocksInStructure();
+  Graph().Record(Record(), allBlocksInStructure);
 }
 
-void Block::UpdateAllBlocksInStructure() {
-  // Every member of the old set gets the walk from this block; the graph does
-  // not change during the loop, so one walk serves them all.
-  const StructureSet old = allBlocksInStructure;
-  StructureSet fresh;
-  bool walked = false;
-  old.ForEach([&](const BlockRef& member) {
-    if (!member) return;
-    if (!walked) {
-      fresh = GetAllBlocksInStructure();
-      walked = true;
-    }
-    member->allBlocksInStructure = fresh;
-  });
-}
+void Block::UpdateAllBlocksInStructure() { Graph().Update(Record(), allBlocksInStructure); }
 
 void Block::RemoveBlockFromNeighbors() {
+  BlockGraph* graph = record_->graph;
+  if (graph == nullptr) return;  // never linked: no neighbours
   for (const BlockRef& n : neighboringBlocks)
-    if (n) n->neighboringBlocks.Remove(record_.get());
-  neighboringBlocks.Clear();
+    if (n) graph->Unlink(*n->record_, *record_);
+  graph->ClearLinks(*record_);
 }
 
 void Block::RemoveBlockFromStructure() { allBlocksInStructure.Remove(record_.get()); }
@@ -167,7 +147,7 @@ void Block::OnDestroy() {
   look_.Leave(*this);
   // Nothing reads a destroyed block's structure set; letting it go frees the
   // records it names (the neighbour set stays in the record for walks that reach it).
-  allBlocksInStructure = StructureSet();
+  allBlocksInStructure.Clear();
 }
 
 
@@ -264,7 +244,8 @@ bool Block::StructureHasSupport() {
   // blocks only lose neighbours or get destroyed), so the search goes on from
   // where the last one over the same recorded set stopped. A wave over n blocks
   // sharing one set costs n steps in all, not n per test.
-  const auto& shared = allBlocksInStructure.members();
+  const StructureSet& set = allBlocksInStructure;
+  const auto& shared = set.members();
   if (!shared) return false;
   const StructureMembers& m = *shared;
   const SupportKey key = CurrentSupportKey();
@@ -272,16 +253,18 @@ bool Block::StructureHasSupport() {
     m.supportKey = key;
     m.supportCursor = 0;
   }
-  const BlockRecord* removed = allBlocksInStructure.removed();
+  // A set may hold fewer of the members than others (it was copied before they grew).
+  const std::size_t length = set.length();
+  const BlockRecord* removed = set.removed();
   // A member that is gone does not support.
   auto supports = [](const BlockRecord* r) { return r->block && r->block->Supports(); };
-  for (; m.supportCursor < m.records.size(); ++m.supportCursor) {
+  for (; m.supportCursor < length; ++m.supportCursor) {
     const BlockRecord* r = m.records[m.supportCursor];
     if (!supports(r)) continue;
     if (r != removed) return true;
     // The one supporter is the member this copy left out: look further
     // without moving the shared cursor, which other copies still rely on.
-    for (std::size_t i = m.supportCursor + 1; i < m.records.size(); ++i)
+    for (std::size_t i = m.supportCursor + 1; i < length; ++i)
       if (supports(m.records[i])) return true;
     return false;
   }

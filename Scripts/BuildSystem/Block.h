@@ -59,8 +59,8 @@ class Block final : public Engine::Component {
 
  public:
   // Kept in the block's graph record, where walks still read it once the block is gone.
-  NeighborSet& neighboringBlocks;
-  StructureSet allBlocksInStructure;
+  NeighborLinks neighboringBlocks;
+  StructureSlot allBlocksInStructure;
   // What the block graph keeps of this block; a holder keeps it (not the
   // block) after the block is gone. Holders must not outlive the scene.
   const BlockRecordRef& record() const { return record_; }

@@ -1,4 +1,4 @@
-// Walks, shared walks, and the life of records.
+// Links and their changes, walks, and the life of records.
 //
 // Records are counted: a block, neighbour sets and recorded structure sets hold
 // them. Counting alone never frees two removed blocks' records whose neighbour
@@ -17,9 +17,8 @@ namespace Quarrystead::BuildSystem {
 BlockGraph& BlockGraph::Of(Engine::Scene& scene) { return scene.Extension<BlockGraph>(); }
 
 BlockGraph::~BlockGraph() {
-  // The scene's blocks are gone: what still names their records is the walks
-  // kept here and records naming each other.
-  walks_.clear();
+  // The scene's blocks are gone, and with them every cell: what still names
+  // their records is records naming each other.
   CollectCycles();
   // Records someone outside the scene still holds go on alone.
   for (BlockRecord* r : buried_) {
@@ -28,13 +27,51 @@ BlockGraph::~BlockGraph() {
   }
 }
 
+// ---------------------------------------------------------------- links
+
+bool BlockGraph::Link(BlockRecord& from, BlockRecord& to) {
+  Join(from);
+  Join(to);
+  if (!from.neighbors.Add(&to)) return false;
+  ++linkChanges_;
+  ++additions_;
+  Note(from, to, true);
+  return true;
+}
+
+bool BlockGraph::Unlink(BlockRecord& from, const BlockRecord& to) {
+  if (!from.neighbors.Contains(&to)) return false;
+  ++linkChanges_;
+  Note(from, to, false);  // while `to` is surely there to read
+  from.neighbors.Remove(&to);
+  return true;
+}
+
+void BlockGraph::ClearLinks(BlockRecord& from) {
+  if (from.neighbors.empty()) return;
+  ++linkChanges_;  // one emptying
+  for (const BlockRecord* to : from.neighbors.records()) Note(from, *to, false);
+  from.neighbors.ReleaseAll();
+}
+
+void BlockGraph::Note(const BlockRecord& from, const BlockRecord& to, bool added) {
+  changes_.push_back({{&from, from.walkMark, from.made}, {&to, to.walkMark, to.made}, added});
+  // Cells that have not changed for this long walk again when they next do.
+  if (changes_.size() >= 2 * kChangesKept) {
+    const std::size_t drop = changes_.size() - kChangesKept;
+    changes_.erase(changes_.begin(), changes_.begin() + std::ptrdiff_t(drop));
+    changesBase_ += drop;
+  }
+}
+
 // ---------------------------------------------------------------- walks
 
-StructureSet BlockGraph::Walk(BlockRecord& from) {
+std::shared_ptr<StructureMembers> BlockGraph::WalkMembers(BlockRecord& from, unsigned& mark, bool& twoWay) {
+  Join(from);
   auto members = std::make_shared<StructureMembers>();
-  const unsigned mark = ++walkEpoch_;
+  mark = ++walkEpoch_;
   stack_.clear();
-  bool twoWay = true;
+  twoWay = true;
   from.walkMark = mark;
   members->Add(&from);
   stack_.push_back(&from);
@@ -49,20 +86,13 @@ StructureSet BlockGraph::Walk(BlockRecord& from) {
       stack_.push_back(n);
     }
   }
-  walks_.push_back({mark, members, twoWay});
-  return StructureSet(std::move(members));
+  return members;
 }
 
-std::shared_ptr<const StructureMembers> BlockGraph::SharedWalk(BlockRecord& asking) {
-  const unsigned mark = asking.walkMark;
-  auto it = std::lower_bound(walks_.begin(), walks_.end(), mark,
-                             [](const Walked& w, unsigned m) { return w.mark < m; });
-  if (it == walks_.end() || it->mark != mark) return nullptr;
-  if (!it->everyoneReachesBack) {
-    UnmarkThoseNotReachingBack(*it->members, mark);
-    it->everyoneReachesBack = true;  // those left marked do
-  }
-  return asking.walkMark == mark ? it->members : nullptr;
+StructureSet BlockGraph::Walk(BlockRecord& from) {
+  unsigned mark = 0;
+  bool twoWay = false;
+  return StructureSet(WalkMembers(from, mark, twoWay));
 }
 
 void BlockGraph::UnmarkThoseNotReachingBack(const StructureMembers& walk, unsigned mark) {
@@ -75,8 +105,8 @@ void BlockGraph::UnmarkThoseNotReachingBack(const StructureMembers& walk, unsign
   const std::uint32_t n = static_cast<std::uint32_t>(m.size());
   for (std::uint32_t i = 0; i < n; ++i) m[i]->scratch = i;
   std::vector<std::uint32_t> first(n + 1, 0);
-  // Every neighbour of a member is a member while no link has changed; the
-  // test keeps a stale place from being read all the same.
+  // A neighbour outside the walk (linked since) has a stale place; the test
+  // keeps it from being read.
   auto place = [&](const BlockRecord* to) { return to->scratch < n && m[to->scratch] == to ? to->scratch : n; };
   for (BlockRecord* r : m)
     for (BlockRecord* to : r->neighbors.records())
@@ -101,15 +131,6 @@ void BlockGraph::UnmarkThoseNotReachingBack(const StructureMembers& walk, unsign
   }
   for (std::uint32_t i = 0; i < n; ++i)
     if (!reaches[i] && m[i]->walkMark == mark) m[i]->walkMark = 0;
-}
-
-void BlockGraph::LinksChanged(bool added) {
-  ++linkChanges_;
-  if (added) ++additions_;
-  // The kept walks no longer answer. Dropped now, so they keep no record of a
-  // removed block alive; a list, not a hash table, so the cost is the walks
-  // made since the last change.
-  walks_.clear();
 }
 
 // ---------------------------------------------------------------- records

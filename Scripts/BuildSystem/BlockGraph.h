@@ -1,13 +1,21 @@
 // The block graph of one scene: the owner of the records of removed blocks (see
-// BlockSets.h), the walks over recorded links, the latest walks that blocks
-// recording their structure may share, and the scene's link counters.
+// BlockSets.h), every link change (each one noted), the walks over recorded
+// links, and the structure cells that blocks with equal structure sets share.
 // Held by the scene (Scene::Extension), so it outlives every block of it.
+//
+// A structure set changes when a block's links change: every member of that
+// block's set gets a fresh walk from it. Most such members hold one cell, and
+// for a cell whose members all reach each other the fresh walk is the cell's
+// content plus whatever the links noted since its last change lead to. So a
+// placement onto a big structure appends the new block to one cell instead of
+// walking the structure and writing to every member.
 #pragma once
 
 #include "Scripts/BuildSystem/BlockSets.h"
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace Engine {
@@ -25,20 +33,32 @@ class BlockGraph {
 
   static BlockGraph& Of(Engine::Scene& scene);
 
-  // A new set of every block reachable from `from` along recorded links, in
-  // depth-first order. Removed blocks are walked like any other; a broken one's
-  // neighbour set is empty, so it leads nowhere.
-  StructureSet Walk(BlockRecord& from);
-  // The latest walk that reached `asking`, when no link has changed since and
-  // `asking` reaches that walk's start again: it then reaches exactly the
-  // walk's members, so the walk serves it. Null otherwise.
-  std::shared_ptr<const StructureMembers> SharedWalk(BlockRecord& asking);
+  // ---- links (one way: `from` names `to`) ----
+  // True when the link is new.
+  bool Link(BlockRecord& from, BlockRecord& to);
+  // True when there was such a link.
+  bool Unlink(BlockRecord& from, const BlockRecord& to);
+  void ClearLinks(BlockRecord& from);
 
   // Link counters of this scene: any change, and additions.
   std::uint64_t linkChanges() const { return linkChanges_; }
   std::uint64_t additions() const { return additions_; }
-  void LinksChanged(bool added);
 
+  // ---- structure sets ----
+  // A new set of every block reachable from `from` along recorded links.
+  // Removed blocks are walked like any other; a broken one's neighbour set is
+  // empty, so it leads nowhere.
+  StructureSet Walk(BlockRecord& from);
+  // Gives `self`, whose set is empty, the set of what it reaches.
+  void Record(BlockRecord& self, StructureSlot& slot);
+  // After `self`'s links changed: every member of its set gets a fresh walk from it.
+  void Update(BlockRecord& self, StructureSlot& slot);
+  // Takes `r` out of the set of the block holding `slot` only.
+  static void Remove(StructureSlot& slot, const BlockRecord* r);
+  // The slot's set becomes empty.
+  static void Clear(StructureSlot& slot);
+
+  // ---- records ----
   // `r` takes part in this graph from now on.
   void Join(BlockRecord& r);
   // Its block is being freed: the graph takes the block's hold on the record.
@@ -50,12 +70,47 @@ class BlockGraph {
   // removed blocks that recorded sets still name.
   std::size_t recordCount() const { return joined_; }
   std::size_t buriedCount() const { return buried_.size(); }
+  std::size_t cellCount() const { return cells_; }
   // Frees every group of removed blocks' records that only name each other.
   void CollectCycles();
 
  private:
+  // One link made or gone. The records are compared, never read, unless a
+  // live link or a cell's members show they are there: they may have been
+  // freed since. What membership needs of them is copied at the change.
+  struct LinkEnd {
+    const BlockRecord* record;
+    unsigned mark;
+    std::uint32_t made;
+  };
+  struct LinkChange {
+    LinkEnd from, to;
+    bool added;
+  };
+  void Note(const BlockRecord& from, const BlockRecord& to, bool added);
+  // Whether the end was one of the cell's members when it changed (and so still is).
+  bool WasMember(const StructureCell& c, const LinkEnd& end) const;
   void Unbury(BlockRecord* r);
-  // Clears `mark` from the members of `walk` that do not reach its start.
+  std::uint64_t changeCount() const { return changesBase_ + changes_.size(); }
+
+  // The walk from `from`: its members, all marked with a new mark. `twoWay`
+  // tells whether every link it followed is matched by one back.
+  std::shared_ptr<StructureMembers> WalkMembers(BlockRecord& from, unsigned& mark, bool& twoWay);
+  StructureCell* NewCell(std::shared_ptr<StructureMembers> members, unsigned mark, bool allReach);
+  StructureCell* NewPrivateCell(StructureSet content);
+  static void Hold(StructureSlot& slot, StructureCell* cell);
+  // `r`'s block, alive, moves into `cell`.
+  static void Move(BlockRecord& r, StructureCell* cell);
+  static void LetGo(StructureCell* cell);
+  void Forget(StructureCell* cell);
+  bool InContent(const StructureCell& c, const BlockRecord& r) const;
+  // Reads the changes since the cell's stamp. False when a member lost a link
+  // (the content may no longer be all its members reach); else `grown` gets
+  // the blocks newly linked from members, and with none the stamp moves on.
+  bool Catch(StructureCell& c, std::vector<BlockRecord*>* grown);
+  bool ExtendInPlace(BlockRecord& self, StructureCell& c);
+  void Rewalk(BlockRecord& self, StructureSlot& slot);
+  // Clears the mark of the members of a one-way walk that do not reach its start.
   static void UnmarkThoseNotReachingBack(const StructureMembers& walk, unsigned mark);
 
   unsigned walkEpoch_ = 0;
@@ -63,13 +118,15 @@ class BlockGraph {
   std::uint64_t additions_ = 0;
   std::vector<BlockRecord*> stack_;
 
-  struct Walked {
-    unsigned mark;
-    std::shared_ptr<const StructureMembers> members;
-    bool everyoneReachesBack;  // known of a two-way walk; else worked out when first asked
-  };
-  // Walks made since the last link change, in mark order.
-  std::vector<Walked> walks_;
+  // The latest link changes. Cells older than the first kept one walk again.
+  std::vector<LinkChange> changes_;
+  std::uint64_t changesBase_ = 0;
+  static constexpr std::size_t kChangesKept = 512;
+
+  // Shared cells by mark, so a block recording its structure finds the cell
+  // of the walk that reached it.
+  std::unordered_map<unsigned, StructureCell*> byMark_;
+  std::size_t cells_ = 0;
 
   std::size_t joined_ = 0;
   std::vector<BlockRecord*> buried_;

@@ -4,6 +4,7 @@
 #include "Scripts/BuildSystem/BlockGraph.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace Quarrystead::BuildSystem {
 
@@ -16,6 +17,11 @@ void Release(BlockRecord* r) {
   else
     delete r;
 }
+
+static std::atomic<std::uint32_t> blocksMade{0};
+
+BlockRecord::BlockRecord(BlockRef b)
+    : block(std::move(b)), made(blocksMade.fetch_add(1, std::memory_order_relaxed) + 1) {}
 
 // ---------------------------------------------------------------- neighbour sets
 
@@ -54,7 +60,6 @@ bool NeighborSet::Add(BlockRecord* r) {
   if (Contains(r)) return false;
   Retain(r);
   Push(r);
-  r->graph->LinksChanged(true);
   return true;
 }
 
@@ -71,16 +76,8 @@ bool NeighborSet::Remove(const BlockRecord* r) {
     items[size_ - 1] = nullptr;
   }
   --size_;
-  gone->graph->LinksChanged(false);
   Release(gone);
   return true;
-}
-
-void NeighborSet::Clear() {
-  if (size_ == 0) return;
-  BlockGraph* graph = items()[0]->graph;
-  ReleaseAll();
-  graph->LinksChanged(false);
 }
 
 void NeighborSet::ReleaseAll() {
@@ -102,7 +99,11 @@ void NeighborSet::Forget() {
   size_ = 0;
 }
 
-// ---------------------------------------------------------------- structure sets
+void NeighborLinks::Clear() {
+  if (r_->graph != nullptr) r_->graph->ClearLinks(*r_);
+}
+
+// ---------------------------------------------------------------- structure members
 
 StructureMembers::~StructureMembers() {
   for (BlockRecord* r : records) Release(r);
@@ -111,29 +112,55 @@ StructureMembers::~StructureMembers() {
 void StructureMembers::Add(BlockRecord* r) {
   Retain(r);
   records.push_back(r);
+  newestMade = std::max(newestMade, r->made);
 }
 
-static bool InMembers(const StructureMembers& m, const BlockRecord* r) {
-  if (m.index.empty() && !m.records.empty()) {
-    m.index.assign(m.records.begin(), m.records.end());
-    std::sort(m.index.begin(), m.index.end());
+bool StructureMembers::Has(const BlockRecord* r, std::size_t length) const {
+  if (length < records.size())
+    return std::find(records.begin(), records.begin() + std::ptrdiff_t(length), r) !=
+           records.begin() + std::ptrdiff_t(length);
+  // Members appended since the index was sorted are looked through one by one
+  // until there are enough of them to merge in.
+  constexpr std::size_t kLooseTail = 64;
+  if (records.size() - indexed_ > kLooseTail) {
+    const auto middle = index_.size();
+    index_.insert(index_.end(), records.begin() + std::ptrdiff_t(indexed_), records.end());
+    std::sort(index_.begin() + std::ptrdiff_t(middle), index_.end());
+    std::inplace_merge(index_.begin(), index_.begin() + std::ptrdiff_t(middle), index_.end());
+    indexed_ = records.size();
   }
-  return std::binary_search(m.index.begin(), m.index.end(), r);
+  if (std::binary_search(index_.begin(), index_.end(), r)) return true;
+  return std::find(records.begin() + std::ptrdiff_t(indexed_), records.end(), r) != records.end();
 }
 
-std::size_t StructureSet::size() const {
-  if (!members_) return 0;
-  const std::size_t n = members_->records.size();
-  return removed_ != nullptr ? n - 1 : n;
+static bool MadeEarlier(const BlockRecord* a, const BlockRecord* b) { return a->made < b->made; }
+
+const std::vector<BlockRecord*>& StructureMembers::InOrderMade() const {
+  const std::size_t had = inOrder_.size();
+  if (had == records.size()) return inOrder_;
+  inOrder_.insert(inOrder_.end(), records.begin() + std::ptrdiff_t(had), records.end());
+  // Blocks placed onto a structure were made after its members: most growth
+  // only appends in order.
+  std::sort(inOrder_.begin() + std::ptrdiff_t(had), inOrder_.end(), MadeEarlier);
+  std::inplace_merge(inOrder_.begin(), inOrder_.begin() + std::ptrdiff_t(had), inOrder_.end(), MadeEarlier);
+  return inOrder_;
 }
+
+std::vector<BlockRecord*> StructureMembers::OlderInOrderMade(std::size_t length) const {
+  std::vector<BlockRecord*> out(records.begin(), records.begin() + std::ptrdiff_t(length));
+  std::sort(out.begin(), out.end(), MadeEarlier);
+  return out;
+}
+
+// ---------------------------------------------------------------- structure sets
 
 bool StructureSet::Contains(const BlockRecord* r) const {
-  return members_ && r != removed_ && InMembers(*members_, r);
+  return members_ && r != removed_ && members_->Has(r, length_);
 }
 
 bool StructureSet::Contains(const BlockRef& b) const {
   bool found = false;
-  ForEachRecord([&](const BlockRecord& r) { found |= r.block == b; });
+  ForEachRecordUnordered([&](const BlockRecord& r) { found |= r.block == b; });
   return found;
 }
 
@@ -145,10 +172,11 @@ void StructureSet::Remove(const BlockRecord* r) {
   }
   // A second removal from one recorded set: give this set its own copy.
   auto copy = std::make_shared<StructureMembers>();
-  ForEachRecord([&](BlockRecord& m) {
+  ForEachRecordUnordered([&](BlockRecord& m) {
     if (&m != r) copy->Add(&m);
   });
   members_ = std::move(copy);
+  length_ = members_->records.size();
   removed_ = nullptr;
 }
 
@@ -158,5 +186,14 @@ std::vector<BlockRef> StructureSet::ToVector() const {
   ForEach([&](const BlockRef& b) { out.push_back(b); });
   return out;
 }
+
+const StructureSet& StructureSlot::value() const {
+  static const StructureSet none;
+  return cell_ != nullptr ? cell_->content : none;
+}
+
+void StructureSlot::Remove(const BlockRecord* r) { BlockGraph::Remove(*this, r); }
+
+void StructureSlot::Clear() { BlockGraph::Clear(*this); }
 
 }  // namespace Quarrystead::BuildSystem

@@ -1,12 +1,12 @@
 // A word-for-word version of the block graph and collapse rules, with a fresh
 // walk for every structure member and a ray per member for every support test.
+// Structure sets are walked in the order their blocks were made (node ids).
 // Tests run it beside the real blocks and demand identical sets and breaks;
 // benchmarks time it against the real thing.
 #pragma once
 
 #include <algorithm>
 #include <functional>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -62,14 +62,12 @@ class LiteralBlockGraph {
   void AddNeighbor(int self, int other) {
     if (IsDestroyed(other) || node(self).neighbors.Contains(other)) return;
     node(self).neighbors.Add(other);
-    ++linkChanges_;
     UpdateAllBlocksInStructure(self);
   }
 
   void RemoveNeighbor(int self, int other) {
     if (IsDestroyed(other) || !node(self).neighbors.Contains(other)) return;
     node(self).neighbors.Remove(other);
-    ++linkChanges_;
     UpdateAllBlocksInStructure(self);
   }
 
@@ -86,22 +84,18 @@ class LiteralBlockGraph {
           stack.push_back(n);
         }
     }
-    RememberWalk(result);
     return result;
   }
 
-  // Walk order follows the game's rule: a block recording its structure takes
-  // the latest walk that reached it, if no link has changed since and the block
-  // reaches that walk's start.
   void FindAllBlocksInStructure(int self) {
-    if (!node(self).structure.empty()) return;
-    ForgetWalksIfLinksChanged();
-    const auto it = lastWalk_.find(self);
-    if (it != lastWalk_.end() && Reaches(self, walks_.at(it->second).items().front())) {
-      node(self).structure = walks_.at(it->second);
-      return;
-    }
-    node(self).structure = GetAllBlocksInStructure(self);
+    if (node(self).structure.empty()) node(self).structure = GetAllBlocksInStructure(self);
+  }
+
+  // A structure set in the order it is walked.
+  std::vector<int> StructureInOrder(int self) {
+    std::vector<int> ids = node(self).structure.items();
+    std::sort(ids.begin(), ids.end());
+    return ids;
   }
 
   void UpdateAllBlocksInStructure(int self) {
@@ -112,7 +106,6 @@ class LiteralBlockGraph {
 
   // The hold-break path empties a block's neighbour set directly.
   void ClearNeighbors(int self) {
-    if (!node(self).neighbors.empty()) ++linkChanges_;
     node(self).neighbors.Clear();
   }
 
@@ -130,7 +123,7 @@ class LiteralBlockGraph {
   }
 
   void CheckAllNeighbors(int self) {
-    const std::vector<int> members = node(self).structure.items();
+    const std::vector<int> members = StructureInOrder(self);
     for (int m : members)
       if (!IsDestroyed(m)) CheckBlocks(m);
   }
@@ -174,51 +167,13 @@ class LiteralBlockGraph {
     n.kill = true;
     if (IsDestroyed(self)) return;
     for (int m : n.neighbors.items())
-      if (!IsDestroyed(m) && node(m).neighbors.Contains(self)) {
-        node(m).neighbors.Remove(self);
-        ++linkChanges_;
-      }
-    if (!n.neighbors.empty()) ++linkChanges_;
+      if (!IsDestroyed(m)) node(m).neighbors.Remove(self);
     n.neighbors.Clear();
     n.structure.Remove(self);
   }
 
-  void ForgetWalksIfLinksChanged() {
-    if (walksAtChange_ == linkChanges_) return;
-    walksAtChange_ = linkChanges_;
-    walks_.clear();
-    lastWalk_.clear();
-  }
-  void RememberWalk(const OrderedIds& walk) {
-    ForgetWalksIfLinksChanged();
-    const int id = ++walkCount_;
-    for (int m : walk.items()) lastWalk_[m] = id;
-    walks_[id] = walk;
-  }
-  bool Reaches(int from, int to) {
-    OrderedIds seen;
-    std::vector<int> stack{from};
-    seen.Add(from);
-    while (!stack.empty()) {
-      const int b = stack.back();
-      stack.pop_back();
-      if (b == to) return true;
-      for (int n : node(b).neighbors.items())
-        if (!seen.Contains(n)) {
-          seen.Add(n);
-          stack.push_back(n);
-        }
-    }
-    return false;
-  }
-
   std::vector<Node> nodes_;
   std::vector<int> requested_;
-  std::unordered_map<int, OrderedIds> walks_;
-  std::unordered_map<int, int> lastWalk_;  // node -> latest walk that reached it
-  int walkCount_ = 0;
-  long linkChanges_ = 0;
-  long walksAtChange_ = -1;
 };
 
 }  // namespace Testing
