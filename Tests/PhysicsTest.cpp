@@ -7,6 +7,7 @@
 #include "Engine/Physics/Layers.h"
 #include "Engine/Physics/PhysicsWorld.h"
 #include "Engine/Physics/Rigidbody.h"
+#include "Engine/Physics/ShapeCache.h"
 #include "Scenes/GameLayers.h"
 #include "Engine/World/StandardServices.h"
 #include "Engine/Physics/BulletHeap.h"
@@ -651,6 +652,28 @@ TEST_F(PhysicsTest, EqualBoxesStayIndependentWhenOneIsResizedOrRescaled) {
   EXPECT_EQ(tops(), (std::vector<float>{1.5f, 0.5f, 1.0f, 0.5f}));
   EXPECT_EQ(physics().OverlapSphere(vec3(5, 0.9f, 0), 0.35f).size(), 0u);
   EXPECT_EQ(physics().OverlapSphere(vec3(0, 0.9f, 0), 0.35f).size(), 1u);
+}
+
+// A shape is held once per size, margin and scale, and goes with its last holder.
+TEST(ShapeCacheTest, HoldersOfOneShapeShareItUntilTheLastLetsGo) {
+  detail::ShapeCache shapes;
+  auto a = shapes.Box(vec3(0.5f), 0.04f, vec3(1.0f));
+  auto b = shapes.Box(vec3(0.5f), 0.04f, vec3(1.0f));
+  auto otherScale = shapes.Box(vec3(0.5f), 0.04f, vec3(0.5f));
+  auto otherMargin = shapes.Box(vec3(0.5f), 0.02f, vec3(1.0f));
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_NE(a.get(), otherScale.get());
+  EXPECT_NE(a.get(), otherMargin.get());
+  EXPECT_EQ(otherScale.scale(), vec3(0.5f));
+  EXPECT_EQ(shapes.size(), 3u);
+  a = detail::ShapeHold();
+  EXPECT_EQ(shapes.size(), 3u);  // b holds it still
+  b = std::move(otherScale);     // b's first shape goes with b's hold
+  EXPECT_EQ(shapes.size(), 2u);
+  EXPECT_EQ(b.scale(), vec3(0.5f));
+  b = detail::ShapeHold();
+  otherMargin = detail::ShapeHold();
+  EXPECT_EQ(shapes.size(), 0u);
 }
 
 // ---------------------------------------------------------------- query version

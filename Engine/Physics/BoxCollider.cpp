@@ -54,10 +54,9 @@ Bounds BoxCollider::bounds() const {
   return b;
 }
 
-std::shared_ptr<btCollisionShape> BoxCollider::MakeShape(vec3 lossyScale,
-                                                       detail::ShapeCache& shapes) const {
+detail::ShapeHold BoxCollider::MakeShape(vec3 lossyScale, detail::ShapeCache& shapes) const {
   const vec3 half = glm::max(glm::abs(size_ * lossyScale) * 0.5f, vec3(kThinnest));
-  return shapes.Box(half, std::min(kMargin, 0.2f * std::min({half.x, half.y, half.z})));
+  return shapes.Box(half, std::min(kMargin, 0.2f * std::min({half.x, half.y, half.z})), lossyScale);
 }
 
 }  // namespace Engine

@@ -16,8 +16,7 @@ class BoxCollider : public Collider {
   Bounds bounds() const override;
 
  protected:
-  std::shared_ptr<btCollisionShape> MakeShape(vec3 lossyScale,
-                                              detail::ShapeCache& shapes) const override;
+  detail::ShapeHold MakeShape(vec3 lossyScale, detail::ShapeCache& shapes) const override;
   vec3 LocalCenter() const override { return center_; }
 
  private:

@@ -18,6 +18,7 @@ class Rigidbody;
 namespace detail {
 struct ColliderRecord;
 class ShapeCache;
+class ShapeHold;
 }
 
 class Collider : public Component {
@@ -40,9 +41,8 @@ class Collider : public Component {
   void OnLayerChanged() override;
 
   // The Bullet shape at the given world scale, from the world's shared shapes
-  // (colliders of equal shapes hold the same one).
-  virtual std::shared_ptr<btCollisionShape> MakeShape(vec3 lossyScale,
-                                                      detail::ShapeCache& shapes) const = 0;
+  // (colliders of equal shapes at equal scales hold the same one).
+  virtual detail::ShapeHold MakeShape(vec3 lossyScale, detail::ShapeCache& shapes) const = 0;
   // Centre of the shape in the object's local space.
   virtual vec3 LocalCenter() const { return vec3(0.0f); }
   // Subclasses call this when their size or centre changed.

@@ -4,6 +4,9 @@
 
 #include "Engine/Core/SmallPool.h"
 #include "Engine/Math/Math.h"
+#include "Engine/Physics/Collider.h"
+#include "Engine/Physics/Rigidbody.h"
+#include "Engine/Physics/ShapeCache.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -11,10 +14,6 @@
 #include <memory>
 
 namespace Engine {
-
-class Collider;
-class Component;
-class Rigidbody;
 
 namespace detail {
 
@@ -26,37 +25,54 @@ enum DirtyFlags : unsigned {
   kDirtyPose = 1u << 3,       // the object (or an ancestor) moved
 };
 
-// There is one record of each kind per collider and body, so their fields are
-// ordered to leave no padding: the derived records' small fields fill the tail
-// of Record, and each record stays within one step of the heap's 16-byte sizes
-// (ColliderRecord 88 bytes, BodyRecord 104).
+// There is one record of each kind per collider and body (a standing block
+// has both), so their fields are ordered to leave no padding: the derived
+// records' small fields fill the tail of Record (ColliderRecord 48 bytes,
+// BodyRecord 40). What a record can ask of its component (the collider or
+// body itself) is not kept again.
 struct Record : Pooled {
   Component* owner = nullptr;
-  unsigned dirty = 0;
   int dirtySlot = -1;  // index in the world's dirty list
   std::uint32_t index = 0;  // index in the world's record list
+  std::uint8_t dirty = 0;   // DirtyFlags
   bool warnedOutside = false;  // told once that it left the world's bounds
 };
 
 struct BodyRecord;
 
 struct ColliderRecord : Record {
-  bool inWorld = false;                      // `object` stands in Bullet
+  bool inWorld = false;                      // it stands in Bullet (see `object`)
   bool warnedExtra = false;
-  vec3 shapeScale{0.0f};                     // world scale the shape was built for
-  Collider* collider = nullptr;
   std::uint64_t id = 0;  // unique for the world's life (contact pairs key on it)
-  std::shared_ptr<btCollisionShape> shape;  // shared with colliders of the same shape
-  std::unique_ptr<btCollisionObject> object;  // its own static object, when not a body's shape
-  BodyRecord* body = nullptr;                // the body this is the shape of
+  ShapeHold shape;       // shared with colliders of the same shape and scale
+  Collider* collider() const { return static_cast<Collider*>(owner); }
+
+  // It stands either as a static object of its own or as the shape of one
+  // body, never both, so one word says which: the object it owns, or the body.
+  btCollisionObject* object() const { return IsBody() ? nullptr : reinterpret_cast<btCollisionObject*>(standing_); }
+  BodyRecord* body() const { return IsBody() ? reinterpret_cast<BodyRecord*>(standing_ & ~kBody) : nullptr; }
+  // Its own object, made if it has none (it is no body's shape then).
+  btCollisionObject& MakeObject();
+  void DropObject();
+  // Becomes the shape of `b` (its own object, if any, goes) or of no body.
+  void SetBody(BodyRecord* b);
+
+  ColliderRecord() = default;
+  ColliderRecord(const ColliderRecord&) = delete;
+  ColliderRecord& operator=(const ColliderRecord&) = delete;
+  ~ColliderRecord() { DropObject(); }
+
+ private:
+  static constexpr std::uintptr_t kBody = 1;  // both kinds are at least 8-aligned
+  bool IsBody() const { return (standing_ & kBody) != 0; }
+  std::uintptr_t standing_ = 0;
 };
 
 struct BodyRecord : Record {
   bool inWorld = false;
   bool loosened = false;  // listed among the bodies loosened since the last flush
   int movingIndex = -1;   // index in the world's list of dynamic bodies
-  vec3 centerOffset{0.0f};  // shape centre relative to the object's origin, object-rotated frame
-  Rigidbody* rigidbody = nullptr;
+  Rigidbody* rigidbody() const { return static_cast<Rigidbody*>(owner); }
   // What stands for it in Bullet: a btRigidBody while it is simulated; while
   // kinematic (it stands where code puts it, and Bullet files it static) a plain
   // collision object, half the size.
@@ -65,12 +81,31 @@ struct BodyRecord : Record {
   ColliderRecord* shapeOwner = nullptr;
 };
 
+inline btCollisionObject& ColliderRecord::MakeObject() {
+  if (btCollisionObject* o = object()) return *o;
+  auto* made = new btCollisionObject();
+  standing_ = reinterpret_cast<std::uintptr_t>(made);
+  return *made;
+}
+
+inline void ColliderRecord::DropObject() {
+  if (IsBody()) return;
+  delete object();
+  standing_ = 0;
+}
+
+inline void ColliderRecord::SetBody(BodyRecord* b) {
+  DropObject();
+  standing_ = b != nullptr ? reinterpret_cast<std::uintptr_t>(b) | kBody : 0;
+}
+
 // What only a simulated body needs (most bodies are standing ones): kept
 // beside the world's list of them, at the body's `movingIndex`.
 struct Motion {
   vec3 lastPosition{0.0f};  // the pose written back after the last step
   quat lastRotation{1, 0, 0, 0};
   vec3 stepStartVelocity{0.0f};
+  vec3 centerOffset{0.0f};  // shape centre relative to the object's origin, object-rotated frame
 };
 
 inline btVector3 ToBt(vec3 v) { return btVector3(v.x, v.y, v.z); }

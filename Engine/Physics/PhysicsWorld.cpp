@@ -434,12 +434,13 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
 PhysicsWorld::~PhysicsWorld() {
   // Components may outlive the world (Refs keep their objects): cut them loose.
   for (auto& c : colliders_) {
-    c->collider->rec_ = nullptr;
+    c->collider()->rec_ = nullptr;
   }
   for (auto& b : bodies_) {
-    if (const btRigidBody* body = b->body()) b->rigidbody->velocity_ = ToGlm(body->getLinearVelocity());
-    b->rigidbody->world_ = nullptr;
-    b->rigidbody->rec_ = nullptr;
+    Rigidbody& rb = *b->rigidbody();
+    if (const btRigidBody* body = b->body()) rb.velocity_ = ToGlm(body->getLinearVelocity());
+    rb.world_ = nullptr;
+    rb.rec_ = nullptr;
   }
   // With every pair and moving body gone the rest leave in constant time.
   EmptyForTeardown();
@@ -473,7 +474,7 @@ void PhysicsWorld::SetGravity(vec3 g) {
 // ---------------------------------------------------------------- records
 
 void PhysicsWorld::MarkDirty(Record& r, unsigned flags) {
-  r.dirty |= flags;
+  r.dirty = static_cast<std::uint8_t>(r.dirty | flags);
   if (r.dirtySlot >= 0) return;
   r.dirtySlot = static_cast<int>(dirty_.size());
   dirty_.push_back(&r);
@@ -493,7 +494,6 @@ void PhysicsWorld::AttachCollider(Collider& c) {
   if (c.rec_ != nullptr) return;
   auto rec = std::make_unique<ColliderRecord>();
   rec->owner = &c;
-  rec->collider = &c;
   rec->id = nextId_++;
   rec->index = colliders_.size();
   c.rec_ = rec.get();
@@ -512,7 +512,7 @@ void PhysicsWorld::DetachCollider(Collider& c) {
   FileLoosened();
   Unlist(*r);
   if (r->inWorld) RemoveStatic(*r);
-  if (BodyRecord* b = r->body) {
+  if (BodyRecord* b = r->body()) {
     // The body loses its shape; it is rebuilt at the next flush.
     if (b->inWorld) RemoveBody(*b);
     b->object->setCollisionShape(emptyShape_.get());
@@ -543,7 +543,6 @@ void PhysicsWorld::AttachBody(Rigidbody& rb) {
   }
   auto rec = std::make_unique<BodyRecord>();
   rec->owner = &rb;
-  rec->rigidbody = &rb;
   rec->index = bodies_.size();
   Embody(*rec, !rb.kinematic_);
   rb.rec_ = rec.get();
@@ -568,7 +567,7 @@ void PhysicsWorld::DetachBody(Rigidbody& rb) {
   Unlist(*b);
   if (ColliderRecord* c = b->shapeOwner) {
     // Its collider stands on as a static object from the next flush.
-    c->body = nullptr;
+    c->SetBody(nullptr);
     MarkDirty(*c, detail::kDirtyStructure);
   }
   rb.rec_ = nullptr;
@@ -636,7 +635,7 @@ void PhysicsWorld::KinematicChanged(Rigidbody& rb) {
     loosened_.push_back(b);
   }
   ListMoving(*b);
-  KeepPose(*b, body->getWorldTransform());
+  KeepPose(*b, body->getWorldTransform(), CenterOffset(*b));
 }
 
 btCollisionObject* PhysicsWorld::LiveObject(const Rigidbody& rb) {
@@ -651,7 +650,7 @@ btCollisionObject* PhysicsWorld::LiveObject(const Rigidbody& rb) {
 // pose and velocities; returns the object it had, which must be out of the world.
 std::unique_ptr<btCollisionObject> PhysicsWorld::Embody(BodyRecord& b, bool simulated) {
   if (b.object && (b.body() != nullptr) == simulated) return nullptr;
-  Rigidbody& rb = *b.rigidbody;
+  Rigidbody& rb = *b.rigidbody();
   std::unique_ptr<btCollisionObject> made;
   if (simulated) {
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, emptyShape_.get());
@@ -741,7 +740,7 @@ void PhysicsWorld::Reconcile(GameObject& o) {
   }
   for (Item& it : cols) {
     it.newShape = !it.rec->shape || (it.flags & detail::kDirtyShape) != 0 ||
-                  it.rec->shapeScale != scale;
+                  it.rec->shape.scale() != scale;
     if (it.rec == shapeCol &&
         (it.newShape || (it.flags & (detail::kDirtyStructure | detail::kDirtyFilter)) != 0))
       rebuildBody = true;
@@ -755,7 +754,7 @@ void PhysicsWorld::Reconcile(GameObject& o) {
     RemoveBody(*b);
   }
   if (b != nullptr && b->shapeOwner != nullptr && b->shapeOwner != shapeCol) {
-    b->shapeOwner->body = nullptr;
+    b->shapeOwner->SetBody(nullptr);
     b->shapeOwner = nullptr;
   }
   for (Item& it : cols) {
@@ -766,11 +765,10 @@ void PhysicsWorld::Reconcile(GameObject& o) {
       CommitStanding();
       RemoveStatic(c);
     }
-    if (!wantStatic) c.object.reset();
+    if (!wantStatic) c.DropObject();
     if (it.newShape) {
       if (rebuildBody && b != nullptr) b->object->setCollisionShape(emptyShape_.get());
-      c.shape = c.collider->MakeShape(scale, *shapes_);
-      c.shapeScale = scale;
+      c.shape = c.collider()->MakeShape(scale, *shapes_);
     }
   }
 
@@ -794,7 +792,7 @@ void PhysicsWorld::Reconcile(GameObject& o) {
   }
   if (b != nullptr) {
     b->shapeOwner = shapeCol;
-    if (shapeCol != nullptr) shapeCol->body = b;
+    if (shapeCol != nullptr) shapeCol->SetBody(b);
     if (rebuildBody) {
       AddBody(*b);
     } else if ((anyFlags & detail::kDirtyPose) != 0) {
@@ -825,32 +823,31 @@ bool PhysicsWorld::Inside(Record& r, const btCollisionShape* shape, const btTran
 }
 
 void PhysicsWorld::AddStatic(ColliderRecord& c) {
-  if (!c.object) c.object = std::make_unique<btCollisionObject>();
-  btCollisionObject* obj = c.object.get();
-  const btTransform pose = PoseOf(c.collider->transform(), c.collider->LocalCenter());
+  btCollisionObject* obj = &c.MakeObject();
+  const btTransform pose = PoseOf(c.collider()->transform(), c.collider()->LocalCenter());
   StandingBounds bounds;
   if (!Inside(c, c.shape.get(), pose, &bounds)) return;
   obj->setCollisionShape(c.shape.get());
-  obj->setUserPointer(c.collider);
+  obj->setUserPointer(c.collider());
   int flags = btCollisionObject::CF_STATIC_OBJECT;
-  if (c.collider->isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  if (c.collider()->isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   obj->setCollisionFlags(flags);
   obj->setWorldTransform(pose);
   // Standing objects sleep: Bullet then skips them in its per-step bound refresh.
   obj->forceActivationState(ISLAND_SLEEPING);
   c.inWorld = true;
-  StageStanding(obj, LayerBit(c.collider->gameObject().layer()), bounds);
+  StageStanding(obj, LayerBit(c.collider()->gameObject().layer()), bounds);
 }
 
 void PhysicsWorld::RemoveStatic(ColliderRecord& c) {
-  btCollisionObject* obj = c.object.get();
+  btCollisionObject* obj = c.object();
   TakeOut(obj, !IsTrigger(obj), -1);
   c.inWorld = false;
 }
 
 void PhysicsWorld::PlaceStatic(ColliderRecord& c) {
-  btCollisionObject* obj = c.object.get();
-  const btTransform pose = PoseOf(c.collider->transform(), c.collider->LocalCenter());
+  btCollisionObject* obj = c.object();
+  const btTransform pose = PoseOf(c.collider()->transform(), c.collider()->LocalCenter());
   if (!Inside(c, c.shape.get(), pose)) {
     RemoveStatic(c);
     return;
@@ -861,26 +858,25 @@ void PhysicsWorld::PlaceStatic(ColliderRecord& c) {
 }
 
 void PhysicsWorld::AddBody(BodyRecord& b) {
-  Rigidbody& rb = *b.rigidbody;
+  Rigidbody& rb = *b.rigidbody();
   Embody(b, !rb.kinematic_);
   btCollisionObject* obj = b.object.get();
   btRigidBody* body = b.body();
   ColliderRecord* sc = b.shapeOwner;
   obj->setCollisionShape(sc != nullptr ? sc->shape.get() : emptyShape_.get());
-  obj->setUserPointer(sc != nullptr ? sc->collider : nullptr);
+  obj->setUserPointer(sc != nullptr ? sc->collider() : nullptr);
   int flags = obj->getCollisionFlags() &
               ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
                 btCollisionObject::CF_NO_CONTACT_RESPONSE);
   if (rb.kinematic_) flags |= btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT;
-  if (sc != nullptr && sc->collider->isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  if (sc != nullptr && sc->collider()->isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   obj->setCollisionFlags(flags);
   if (body != nullptr) {
     ApplyMass(b);
     ApplyDamping(b);
   }
   const Transform& t = rb.transform();
-  const vec3 localCenter = sc != nullptr ? sc->collider->LocalCenter() : vec3(0.0f);
-  b.centerOffset = localCenter * t.lossyScale();
+  const vec3 localCenter = sc != nullptr ? sc->collider()->LocalCenter() : vec3(0.0f);
   const btTransform pose = PoseOf(t, localCenter);
   StandingBounds bounds;
   if (!Inside(b, obj->getCollisionShape(), pose, &bounds)) return;
@@ -902,7 +898,7 @@ void PhysicsWorld::AddBody(BodyRecord& b) {
   }
   b.inWorld = true;
   if (body != nullptr) ListMoving(b);
-  KeepPose(b, pose);
+  KeepPose(b, pose, localCenter * t.lossyScale());
   if (body != nullptr && !IsTrigger(obj)) WakePartners(obj);
 }
 
@@ -934,19 +930,27 @@ void PhysicsWorld::UnlistMoving(BodyRecord& b) {
   b.movingIndex = -1;
 }
 
-void PhysicsWorld::KeepPose(const BodyRecord& b, const btTransform& pose) {
+void PhysicsWorld::KeepPose(const BodyRecord& b, const btTransform& pose, vec3 centerOffset) {
   if (b.movingIndex < 0) return;  // read only while it is simulated
   Motion& m = motion_[static_cast<std::size_t>(b.movingIndex)];
   m.lastPosition = ToGlm(pose.getOrigin());
   m.lastRotation = ToGlm(pose.getRotation());
+  m.centerOffset = centerOffset;
+}
+
+// Where the shape's centre lies from the object's origin, as the body was last
+// placed in Bullet: a change since (of scale or centre) is pending and places
+// it again before the next write-back reads this.
+vec3 PhysicsWorld::CenterOffset(const BodyRecord& b) {
+  const vec3 localCenter = b.shapeOwner != nullptr ? b.shapeOwner->collider()->LocalCenter() : vec3(0.0f);
+  return localCenter * b.rigidbody()->transform().lossyScale();
 }
 
 void PhysicsWorld::PlaceBody(BodyRecord& b) {
-  Rigidbody& rb = *b.rigidbody;
+  Rigidbody& rb = *b.rigidbody();
   btCollisionObject* obj = b.object.get();
   const Transform& t = rb.transform();
-  const vec3 localCenter = b.shapeOwner != nullptr ? b.shapeOwner->collider->LocalCenter() : vec3(0.0f);
-  b.centerOffset = localCenter * t.lossyScale();
+  const vec3 localCenter = b.shapeOwner != nullptr ? b.shapeOwner->collider()->LocalCenter() : vec3(0.0f);
   const btTransform pose = PoseOf(t, localCenter);
   if (!Inside(b, obj->getCollisionShape(), pose)) {
     RemoveBody(b);
@@ -956,14 +960,14 @@ void PhysicsWorld::PlaceBody(BodyRecord& b) {
   obj->setInterpolationWorldTransform(pose);
   world_->updateSingleAabb(obj);
   if (!rb.kinematic_) obj->activate(true);
-  KeepPose(b, pose);
+  KeepPose(b, pose, localCenter * t.lossyScale());
   if (!IsTrigger(obj)) WakePartners(obj);
 }
 
 // Mass, damping and gravity of a simulated body.
 void PhysicsWorld::ApplyMass(BodyRecord& b) {
   btRigidBody* body = b.body();
-  const btScalar m = b.rigidbody->mass_;
+  const btScalar m = b.rigidbody()->mass_;
   btVector3 inertia(m / 6, m / 6, m / 6);  // a unit cube's, for a body without a shape
   if (body->getCollisionShape() != emptyShape_.get())
     body->getCollisionShape()->calculateLocalInertia(m, inertia);
@@ -973,13 +977,13 @@ void PhysicsWorld::ApplyMass(BodyRecord& b) {
 
 void PhysicsWorld::ApplyDamping(BodyRecord& b) {
   // Drag d removes the share 1 - e^-d of the velocity per second.
-  b.body()->setDamping(btScalar(1) - std::exp(-b.rigidbody->drag_),
-                       btScalar(1) - std::exp(-b.rigidbody->angularDrag_));
+  b.body()->setDamping(btScalar(1) - std::exp(-b.rigidbody()->drag_),
+                       btScalar(1) - std::exp(-b.rigidbody()->angularDrag_));
 }
 
 void PhysicsWorld::ApplyGravity(BodyRecord& b) {
   btRigidBody* body = b.body();
-  if (b.rigidbody->useGravity_) {
+  if (b.rigidbody()->useGravity_) {
     body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
     body->setGravity(ToBt(gravity_));
   } else {
@@ -1353,9 +1357,9 @@ void PhysicsWorld::WriteBack() {
     m.lastPosition = p;
     m.lastRotation = q;
     moved = true;
-    GameObject& o = b->rigidbody->gameObject();
+    GameObject& o = b->rigidbody()->gameObject();
     writingBack_ = &o;
-    o.transform().SetPoseFrom(b->rigidbody, p - q * b->centerOffset, q);
+    o.transform().SetPoseFrom(b->rigidbody(), p - q * m.centerOffset, q);
     writingBack_ = nullptr;
   }
   if (moved) ++queryVersion_;
@@ -1410,9 +1414,9 @@ void PhysicsWorld::CollectContacts() {
     const Collider* sides[2] = {ca, cb};
     for (int s = 0; s < 2; ++s) {
       e.collider[s] = sides[s]->Self<Collider>();
-      BodyRecord* br = sides[s]->rec_->body;
+      BodyRecord* br = sides[s]->rec_->body();
       if (br != nullptr) {
-        e.body[s] = br->rigidbody->Self<Rigidbody>();
+        e.body[s] = br->rigidbody()->Self<Rigidbody>();
         e.velocity[s] = br->movingIndex >= 0 ? motion_[std::size_t(br->movingIndex)].stepStartVelocity : vec3(0.0f);
       } else {
         e.velocity[s] = vec3(0.0f);

@@ -203,8 +203,10 @@ class PhysicsWorld {
   void RemoveBody(detail::BodyRecord& b);
   void ListMoving(detail::BodyRecord& b);
   void UnlistMoving(detail::BodyRecord& b);
-  // A simulated body's pose as it now stands in Bullet (what the next write-back compares with).
-  void KeepPose(const detail::BodyRecord& b, const btTransform& pose);
+  // A simulated body's pose as it now stands in Bullet (what the next write-back
+  // compares with), and where its shape's centre lies from its object's origin.
+  void KeepPose(const detail::BodyRecord& b, const btTransform& pose, vec3 centerOffset);
+  static vec3 CenterOffset(const detail::BodyRecord& b);
   void PlaceBody(detail::BodyRecord& b);
   void ApplyMass(detail::BodyRecord& b);
   void ApplyGravity(detail::BodyRecord& b);

@@ -3,23 +3,47 @@
 
 #include "Engine/Physics/PhysicsRecords.h"
 
-#include <iterator>
+#include <bit>
 
 namespace Engine::detail {
 
-std::shared_ptr<btCollisionShape> ShapeCache::Box(vec3 half, float margin) {
-  const std::array<float, 4> key{half.x, half.y, half.z, margin};
-  auto& slot = boxes_[key];
-  if (auto shape = slot.lock()) return shape;
-  std::shared_ptr<btCollisionShape> shape(new btBoxShape(ToBt(half)));
-  shape->setMargin(margin);
-  slot = shape;
-  if (boxes_.size() >= pruneAt_) {
-    for (auto it = boxes_.begin(); it != boxes_.end();)
-      it = it->second.expired() ? boxes_.erase(it) : std::next(it);
-    pruneAt_ = 2 * boxes_.size() + 64;
+struct ShapeHold::Entry {
+  std::unique_ptr<btCollisionShape> shape;
+  vec3 scale{0.0f};
+  std::uint32_t holders = 0;
+  ShapeCache* cache = nullptr;
+  std::map<ShapeCache::Key, Entry>::iterator self;
+};
+
+btCollisionShape* ShapeHold::get() const { return entry_ != nullptr ? entry_->shape.get() : nullptr; }
+
+vec3 ShapeHold::scale() const { return entry_->scale; }
+
+void ShapeHold::Release() {
+  if (entry_ == nullptr) return;
+  Entry* e = std::exchange(entry_, nullptr);
+  if (--e->holders == 0) e->cache->entries_.erase(e->self);
+}
+
+ShapeCache::ShapeCache() = default;
+ShapeCache::~ShapeCache() = default;
+
+ShapeHold ShapeCache::Box(vec3 half, float margin, vec3 scale) {
+  const Key key{std::bit_cast<std::uint32_t>(half.x),  std::bit_cast<std::uint32_t>(half.y),
+                std::bit_cast<std::uint32_t>(half.z),  std::bit_cast<std::uint32_t>(margin),
+                std::bit_cast<std::uint32_t>(scale.x), std::bit_cast<std::uint32_t>(scale.y),
+                std::bit_cast<std::uint32_t>(scale.z)};
+  auto [it, made] = entries_.try_emplace(key);
+  ShapeHold::Entry& e = it->second;
+  if (made) {
+    e.shape = std::make_unique<btBoxShape>(ToBt(half));
+    e.shape->setMargin(margin);
+    e.scale = scale;
+    e.cache = this;
+    e.self = it;
   }
-  return shape;
+  ++e.holders;
+  return ShapeHold(&e);
 }
 
 }  // namespace Engine::detail
