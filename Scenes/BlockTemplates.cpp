@@ -28,20 +28,21 @@ Engine::TemplateRef MakeBlockTemplate(const BlockKind& kind) {
   t->build = [kind, shared = std::shared_ptr<const BuildSystem::BlockKindShared>(shared)](Engine::GameObject& o) {
     o.SetTag("Block");
     o.SetLayer(kBlockLayer);
-    o.AddComponent<Engine::BoxCollider>();
-    auto rb = o.AddComponent<Engine::Rigidbody>();
-    rb->SetMass(1.0f);
-    rb->SetDrag(0.1f);
-    rb->SetKinematic(true);
-    auto block = o.AddComponent<BuildSystem::Block>();
-    block->isTransparent = kind.isTransparent;
-    block->buildSound = kind.buildSound;
-    block->breakSound = kind.breakSound;
-    block->kind = shared;
+    // No handles kept: a standing block's parts pay no lifelines until asked for.
+    o.AddComponentUnheld<Engine::BoxCollider>();
+    auto& rb = o.AddComponentUnheld<Engine::Rigidbody>();
+    rb.SetMass(1.0f);
+    rb.SetDrag(0.1f);
+    rb.SetKinematic(true);
+    auto& block = o.AddComponentUnheld<BuildSystem::Block>();
+    block.isTransparent = kind.isTransparent;
+    block.buildSound = kind.buildSound;
+    block.breakSound = kind.breakSound;
+    block.kind = shared;
     if (kind.material) {
-      auto look = o.AddComponent<Engine::MeshRenderer>();
-      look->SetMesh(Engine::Mesh::Cube());
-      look->SetSharedMaterial(kind.material);
+      auto& look = o.AddComponentUnheld<Engine::MeshRenderer>();
+      look.SetMesh(Engine::Mesh::Cube());
+      look.SetSharedMaterial(kind.material);
     }
   };
   return t;

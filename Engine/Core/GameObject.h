@@ -64,6 +64,11 @@ class GameObject : public Referable {
 
   template <class T>
   Ref<T> AddComponent();
+  // AddComponent for a maker that keeps no handle to the new component: no
+  // lifeline is made for it (8 bytes for as long as it lives) until somebody
+  // asks for a handle. The reference is good until it is destroyed.
+  template <class T>
+  T& AddComponentUnheld();
   template <class T>
   Ref<T> GetComponent() const;
   // GetComponent's target without making a handle to it (null for none): for
@@ -153,9 +158,13 @@ Ref<T> GameObject::RefTo(Component* c) const {
 
 template <class T>
 Ref<T> GameObject::AddComponent() {
+  return RefTo<T>(&AddComponentUnheld<T>());
+}
+
+template <class T>
+T& GameObject::AddComponentUnheld() {
   // In slabs of its own class (see SmallPool.h).
-  Component& c = Attach(std::unique_ptr<Component>(NewPooled<T>()), HooksOf<T>());
-  return RefTo<T>(&c);
+  return static_cast<T&>(Attach(std::unique_ptr<Component>(NewPooled<T>()), HooksOf<T>()));
 }
 
 template <class T>
