@@ -77,10 +77,11 @@ void GameObject::NotifyTransformChanged(const Component* source) {
 Component& GameObject::Attach(std::unique_ptr<Component> c, DeclaredHooks hooks) {
   c->gameObject_ = this;
   Component& ref = *c;
-  // Growing by half keeps an object's few components in a snugger block than
-  // doubling does (six take six slots, not eight).
-  if (components_.size() == components_.capacity())
-    components_.reserve(components_.size() < 4 ? 4 : components_.size() + components_.size() / 2);
+  // Objects have a few components: past four the list grows one slot at a
+  // time up to eight (a standing block's five take five slots, not six), then
+  // by half.
+  if (const std::size_t n = components_.size(); n == components_.capacity())
+    components_.reserve(n < 4 ? 4 : n < 8 ? n + 1 : n + n / 2);
   components_.push_back(std::move(c));
   scene_->Register(ref, hooks);
   return ref;
