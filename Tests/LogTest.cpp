@@ -1,12 +1,14 @@
 // The log's file: every line kept in a fresh file per run, earlier runs moved
-// aside, rotation once the file is full; levels by name.
+// aside, rotation once the file is full; levels by name; lines nothing takes.
 #include "Engine/Core/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -67,4 +69,38 @@ TEST(Log, LevelsAreReadByName) {
     EXPECT_EQ(Engine::Log::ParseLevel(c.name, level), c.ok) << c.name;
     EXPECT_EQ(level, c.level) << c.name;
   }
+}
+
+namespace {
+// Counts the times it is formatted.
+struct Counted {
+  int* formatted;
+};
+}  // namespace
+
+template <>
+struct fmt::formatter<Counted> : fmt::formatter<int> {
+  auto format(const Counted& c, format_context& ctx) const { return fmt::formatter<int>::format(++*c.formatted, ctx); }
+};
+
+TEST(Log, ALineNothingTakesIsNotFormattedAndEveryTakerGetsItsLevels) {
+  Engine::Log::SetConsoleLevel(std::nullopt);
+  int formatted = 0;
+  Engine::Log::Info("nobody reads {}", Counted{&formatted});
+  Engine::Log::Error("nobody reads {} either", Counted{&formatted});
+  EXPECT_EQ(formatted, 0);
+  {
+    Engine::LogCapture log;
+    Engine::Log::Info("line {}", Counted{&formatted});
+    Engine::Log::Warning("line {}", Counted{&formatted});
+    EXPECT_EQ(formatted, 2);
+    EXPECT_EQ(log.Count("line 1"), 1);
+    EXPECT_EQ(log.Texts(Engine::LogLevel::Warning), std::vector<std::string>{"line 2"});
+  }
+  // A console that takes warnings and errors only.
+  Engine::Log::SetConsoleLevel(Engine::LogLevel::Warning);
+  const bool quiet = std::getenv("QUARRY_LOG_QUIET") != nullptr && *std::getenv("QUARRY_LOG_QUIET") == '1';
+  EXPECT_FALSE(Engine::Log::Wanted(Engine::LogLevel::Info));
+  EXPECT_EQ(Engine::Log::Wanted(Engine::LogLevel::Warning), !quiet);
+  Engine::Log::SetConsoleLevel(Engine::LogLevel::Info);
 }

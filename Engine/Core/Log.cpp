@@ -98,7 +98,18 @@ bool Log::ParseLevel(const std::string& name, std::optional<LogLevel>& level) {
   return true;
 }
 
-void Log::Write(LogLevel level, const std::string& text) { Logger().log(ToSpd(level), "{}", text); }
+void Log::Write(LogLevel level, const std::string& text) {
+  if (Wanted(level)) Logger().log(ToSpd(level), "{}", text);
+}
+
+bool Log::Wanted(LogLevel level) {
+  spdlog::logger& logger = Logger();
+  const spdlog::level::level_enum l = ToSpd(level);
+  if (!logger.should_log(l)) return false;
+  for (const spdlog::sink_ptr& sink : logger.sinks())
+    if (sink->should_log(l)) return true;
+  return false;
+}
 
 struct LogCapture::Sink : spdlog::sinks::base_sink<std::mutex> {
   std::vector<LogLine> lines;

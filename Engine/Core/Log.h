@@ -36,17 +36,21 @@ void CloseFiles();
 // "info", "warning", "error" or "off" (any case); false for anything else.
 bool ParseLevel(const std::string& name, std::optional<LogLevel>& level);
 
+// Whether a line of this level would reach anything (the console, a file, a
+// capture): the lines below are not even formatted when it would not.
+bool Wanted(LogLevel level);
+
 template <class... Args>
 void Info(fmt::format_string<Args...> f, Args&&... args) {
-  Write(LogLevel::Info, fmt::format(f, std::forward<Args>(args)...));
+  if (Wanted(LogLevel::Info)) Write(LogLevel::Info, fmt::format(f, std::forward<Args>(args)...));
 }
 template <class... Args>
 void Warning(fmt::format_string<Args...> f, Args&&... args) {
-  Write(LogLevel::Warning, fmt::format(f, std::forward<Args>(args)...));
+  if (Wanted(LogLevel::Warning)) Write(LogLevel::Warning, fmt::format(f, std::forward<Args>(args)...));
 }
 template <class... Args>
 void Error(fmt::format_string<Args...> f, Args&&... args) {
-  Write(LogLevel::Error, fmt::format(f, std::forward<Args>(args)...));
+  if (Wanted(LogLevel::Error)) Write(LogLevel::Error, fmt::format(f, std::forward<Args>(args)...));
 }
 }  // namespace Log
 
