@@ -2,11 +2,14 @@
 // and handed out front to back in pieces, its pages filled a step at a time in
 // one call as the pieces reach them. A burst of a hundred thousand small
 // objects in one frame would otherwise fault its pages in one at a time, which
-// costs a good share of that frame. Where the fill call is not known, pages
-// come as they are touched. The range is never given back: its owners live as
-// long as the program.
+// costs a good share of that frame. While one step's pages are used, the next
+// step's are filled on a thread of its own, so that the thread carving finds
+// them resident (it fills them itself when that thread has not got there yet).
+// Where the fill call is not known, pages come as they are touched. The range
+// is never given back: its owners live as long as the program.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 namespace Engine {
@@ -35,6 +38,9 @@ class ReservedRange {
   std::size_t bytes_;
   std::size_t fillBytes_;
   std::size_t used_ = 0;
+  // [0, filledTo_) was filled by the filling thread; up to askedTo_ was asked of it.
+  std::atomic<std::size_t> filledTo_{0};
+  std::size_t askedTo_ = 0;
 };
 
 }  // namespace Engine
