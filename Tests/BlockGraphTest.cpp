@@ -89,6 +89,39 @@ TEST(BlockGraph, PlacingOntoAStructureGrowsTheSetItsMembersShare) {
   EXPECT_EQ(Members(top), all);
 }
 
+// A block broken out of a structure that stays in one piece around it drops out
+// of the set the others share at their next recomputation (here a placement
+// after a shot, and a hold's unlinking), and that set changes in place.
+TEST(BlockGraph, ABlockBrokenOutOfAStructureDropsOutOfTheSetItsMembersShare) {
+  BlockWorld w;
+  std::vector<BlockRef> floor;
+  for (int x = 0; x < 4; ++x)
+    for (int z = 0; z < 4; ++z) floor.push_back(w.Place(vec3(x, 1, z)));
+  w.Step(2);
+  const auto shared = floor[0]->allBlocksInStructure.members();
+  const BlockRef shot = floor[5], held = floor[10];  // (1, 1, 1) and (2, 1, 2)
+  shot->BreakBlock(false);
+  w.Step(2);  // the wave finds everything supported; the block is removed
+  ASSERT_FALSE(shot);
+  auto top = w.Place(vec3(0, 2, 0));
+  Ids all{top.Identity()};
+  for (auto& b : floor)
+    if (b) all.insert(b.Identity());
+  EXPECT_EQ(Members(floor[0]), all);
+  EXPECT_EQ(floor[0]->allBlocksInStructure.members(), shared) << "changed in place";
+  w.Step(2);
+  // The hold: each neighbour forgets the block, which drops out at the last.
+  const NeighborSet around = held->neighboringBlocks;
+  for (const BlockRef& n : around) n->RemoveNeighbor(held);
+  all.erase(held.Identity());
+  for (auto& b : floor)
+    if (b && b != held) {
+      EXPECT_EQ(Members(b), all);
+      EXPECT_EQ(b->allBlocksInStructure.members(), shared);
+    }
+  EXPECT_EQ(Members(held), all) << "a member of the old set gets the new one too";
+}
+
 TEST(BlockGraph, EveryBlockOwnsItsStructureSet) {
   BlockWorld w;
   auto a = w.Place(vec3(0, 1, 0)), b = w.Place(vec3(1, 1, 0));

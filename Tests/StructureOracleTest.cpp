@@ -180,7 +180,7 @@ class TwinRun : Engine::FrameObserver {
 
 TEST(StructureOracle, RandomBuildsAndBreaksMatchTheLiteralRules) {
   int collapsed = 0;  // blocks broken by waves, so the sequences are known to reach them
-  for (unsigned seed = 1; seed <= 12; ++seed) {
+  for (unsigned seed = 1; seed <= 30; ++seed) {
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     TwinRun run;

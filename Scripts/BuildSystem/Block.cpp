@@ -132,7 +132,9 @@ void Block::RemoveBlockFromNeighbors() {
   graph->ClearLinks(*record_);
 }
 
-void Block::RemoveBlockFromStructure() { allBlocksInStructure.Remove(record_.get()); }
+void Block::RemoveBlockFromStructure() {
+  if (BlockGraph* graph = record_->graph) graph->LeaveOwnSet(*record_, allBlocksInStructure);
+}
 
 // ---------------------------------------------------------------- removal
 
@@ -255,17 +257,16 @@ bool Block::StructureHasSupport() {
   }
   // A set may hold fewer of the members than others (it was copied before they grew).
   const std::size_t length = set.length();
-  const BlockRecord* removed = set.removed();
   // A member that is gone does not support.
   auto supports = [](const BlockRecord* r) { return r->block && r->block->Supports(); };
   for (; m.supportCursor < length; ++m.supportCursor) {
     const BlockRecord* r = m.records[m.supportCursor];
     if (!supports(r)) continue;
-    if (r != removed) return true;
-    // The one supporter is the member this copy left out: look further
-    // without moving the shared cursor, which other copies still rely on.
+    if (!set.IsGone(r)) return true;
+    // The supporter is one this copy leaves out: look further without moving
+    // the shared cursor, which other copies still rely on.
     for (std::size_t i = m.supportCursor + 1; i < length; ++i)
-      if (supports(m.records[i])) return true;
+      if (supports(m.records[i]) && !set.IsGone(m.records[i])) return true;
     return false;
   }
   return false;

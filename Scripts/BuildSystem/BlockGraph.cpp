@@ -214,7 +214,10 @@ void BlockGraph::CollectCycles() {
   for (BlockRecord* g : garbage) {
     Unbury(g);
     for (BlockRecord* n : g->neighbors.records())
-      if (n->scratch != kGarbage) others.push_back(n);
+      if (n->scratch != kGarbage) {
+        --n->linkedFrom;
+        others.push_back(n);
+      }
     g->neighbors.Forget();
   }
   for (BlockRecord* g : garbage) {

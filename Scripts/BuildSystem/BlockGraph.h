@@ -55,6 +55,8 @@ class BlockGraph {
   void Update(BlockRecord& self, StructureSlot& slot);
   // Takes `r` out of the set of the block holding `slot` only.
   static void Remove(StructureSlot& slot, const BlockRecord* r);
+  // Takes the block of `self` out of its own set (a breaking block).
+  void LeaveOwnSet(BlockRecord& self, StructureSlot& slot);
   // The slot's set becomes empty.
   static void Clear(StructureSlot& slot);
 
@@ -99,15 +101,25 @@ class BlockGraph {
   StructureCell* NewCell(std::shared_ptr<StructureMembers> members, unsigned mark, bool allReach);
   StructureCell* NewPrivateCell(StructureSet content);
   static void Hold(StructureSlot& slot, StructureCell* cell);
-  // `r`'s block, alive, moves into `cell`.
-  static void Move(BlockRecord& r, StructureCell* cell);
+  // `r`'s block, alive, moves into `cell`; unless it has just left the
+  // content of the cell it held, that cell tells it of its next change.
+  static void Move(BlockRecord& r, StructureCell* cell, bool stillMember = true);
   static void LetGo(StructureCell* cell);
   void Forget(StructureCell* cell);
   bool InContent(const StructureCell& c, const BlockRecord& r) const;
-  // Reads the changes since the cell's stamp. False when a member lost a link
-  // (the content may no longer be all its members reach); else `grown` gets
-  // the blocks newly linked from members, and with none the stamp moves on.
-  bool Catch(StructureCell& c, std::vector<BlockRecord*>* grown);
+  // What the link changes since a cell's stamp did to what its members reach.
+  struct CatchUp {
+    std::vector<BlockRecord*> linked;    // (member, block) pairs: links made from members
+    std::vector<const BlockRecord*> gone;  // members no block links to any more, sorted
+  };
+  enum class Caught { Lost, Same, Changed };
+  // Reads the changes since the cell's stamp. Lost when the members may no
+  // longer all reach each other; Same (and the stamp moves on) when the
+  // content is still everything they reach; else, with `up`, Changed.
+  Caught Catch(StructureCell& c, CatchUp* up);
+  // Whether each pair's first block still reaches its second, looked for near
+  // the first block within a budget (false when not found in it).
+  bool StillReach(std::vector<std::pair<BlockRecord*, BlockRecord*>>& pairs);
   bool ExtendInPlace(BlockRecord& self, StructureCell& c);
   void Rewalk(BlockRecord& self, StructureSlot& slot);
   // Clears the mark of the members of a one-way walk that do not reach its start.
@@ -117,6 +129,10 @@ class BlockGraph {
   std::uint64_t linkChanges_ = 0;
   std::uint64_t additions_ = 0;
   std::vector<BlockRecord*> stack_;
+  std::uint32_t searchEpoch_ = 0;
+  static constexpr std::size_t kSearchBudget = 1 << 15;
+  // A cell's gone list this long is taken out of its members.
+  static constexpr std::size_t kGoneKept = 64;
 
   // The latest link changes. Cells older than the first kept one walk again.
   std::vector<LinkChange> changes_;

@@ -25,7 +25,7 @@ BlockRecord::BlockRecord(BlockRef b)
 
 // ---------------------------------------------------------------- neighbour sets
 
-NeighborSet::NeighborSet(const NeighborSet& o) {
+NeighborSet::NeighborSet(const NeighborSet& o) : snapshot_(true) {
   for (BlockRecord* r : o.records()) {
     Retain(r);
     Push(r);
@@ -59,6 +59,7 @@ bool NeighborSet::Contains(const BlockRef& b) const {
 bool NeighborSet::Add(BlockRecord* r) {
   if (Contains(r)) return false;
   Retain(r);
+  ++r->linkedFrom;
   Push(r);
   return true;
 }
@@ -76,6 +77,7 @@ bool NeighborSet::Remove(const BlockRecord* r) {
     items[size_ - 1] = nullptr;
   }
   --size_;
+  --gone->linkedFrom;
   Release(gone);
   return true;
 }
@@ -90,6 +92,8 @@ void NeighborSet::ReleaseAll() {
   std::fill(std::begin(inline_), std::end(inline_), nullptr);
   size_ = 0;
   BlockRecord* const* held = heap ? heap->data() : local;
+  if (!snapshot_)
+    for (std::size_t i = 0; i < n; ++i) --held[i]->linkedFrom;
   for (std::size_t i = 0; i < n; ++i) Release(held[i]);
 }
 
@@ -154,8 +158,12 @@ std::vector<BlockRecord*> StructureMembers::OlderInOrderMade(std::size_t length)
 
 // ---------------------------------------------------------------- structure sets
 
+bool StructureSet::IsGone(const BlockRecord* r) const {
+  return gone_ && std::binary_search(gone_->begin(), gone_->end(), r);
+}
+
 bool StructureSet::Contains(const BlockRecord* r) const {
-  return members_ && r != removed_ && members_->Has(r, length_);
+  return members_ && members_->Has(r, length_) && !IsGone(r);
 }
 
 bool StructureSet::Contains(const BlockRef& b) const {
@@ -166,18 +174,9 @@ bool StructureSet::Contains(const BlockRef& b) const {
 
 void StructureSet::Remove(const BlockRecord* r) {
   if (!Contains(r)) return;
-  if (removed_ == nullptr) {
-    removed_ = r;
-    return;
-  }
-  // A second removal from one recorded set: give this set its own copy.
-  auto copy = std::make_shared<StructureMembers>();
-  ForEachRecordUnordered([&](BlockRecord& m) {
-    if (&m != r) copy->Add(&m);
-  });
-  members_ = std::move(copy);
-  length_ = members_->records.size();
-  removed_ = nullptr;
+  auto gone = gone_ ? std::make_shared<GoneList>(*gone_) : std::make_shared<GoneList>();
+  gone->insert(std::upper_bound(gone->begin(), gone->end(), r), r);
+  gone_ = std::move(gone);
 }
 
 std::vector<BlockRef> StructureSet::ToVector() const {

@@ -117,6 +117,7 @@ class NeighborSet {
   BlockRecord* inline_[kInline] = {};
   std::unique_ptr<std::vector<BlockRecord*>> heap_;
   std::uint32_t size_ = 0;
+  bool snapshot_ = false;  // a copy: its members are not linked from it
 };
 
 // Apart from other objects of its size: a record stays while a recorded set
@@ -136,6 +137,7 @@ struct BlockRecord : Engine::PooledApart<BlockRecord> {
   std::uint32_t buriedSlot = kNotBuried;  // in the graph's list of records of removed blocks
   std::uint32_t scratch = 0;              // the graph's cycle search and back-reach pass
   std::uint32_t made;                     // the order blocks were made in
+  std::uint32_t linkedFrom = 0;           // neighbour sets naming this record
 };
 
 inline const BlockRef& NeighborSet::Iterator::operator*() const { return (*p_)->block; }
@@ -205,16 +207,20 @@ struct StructureMembers {
   mutable std::vector<BlockRecord*> inOrder_;
 };
 
+// A sorted list of records left out of a set (blocks that broke away).
+using GoneList = std::vector<const BlockRecord*>;
+
 class StructureSet {
  public:
   StructureSet() = default;
   explicit StructureSet(std::shared_ptr<const StructureMembers> m)
       : members_(std::move(m)), length_(members_ ? members_->records.size() : 0) {}
-  StructureSet(std::shared_ptr<const StructureMembers> m, std::size_t length)
-      : members_(std::move(m)), length_(length) {}
+  StructureSet(std::shared_ptr<const StructureMembers> m, std::size_t length,
+               std::shared_ptr<const GoneList> gone)
+      : members_(std::move(m)), length_(length), gone_(std::move(gone)) {}
 
   bool empty() const { return size() == 0; }
-  std::size_t size() const { return removed_ != nullptr ? length_ - 1 : length_; }
+  std::size_t size() const { return length_ - (gone_ ? gone_->size() : 0); }
   bool Contains(const BlockRecord* r) const;
   // By identity: also answers for a block that is gone.
   bool Contains(const BlockRef& b) const;
@@ -222,7 +228,9 @@ class StructureSet {
   void Remove(const BlockRecord* r);
   const std::shared_ptr<const StructureMembers>& members() const { return members_; }
   std::size_t length() const { return length_; }
-  const BlockRecord* removed() const { return removed_; }
+  // Whether `r`, one of the first `length()` members, is left out. Compares addresses only.
+  bool IsGone(const BlockRecord* r) const;
+  const std::shared_ptr<const GoneList>& gone() const { return gone_; }
 
   // Calls f(BlockRecord&) for each member, in the order their blocks were made.
   template <class F>
@@ -231,21 +239,21 @@ class StructureSet {
     if (length_ < members_->records.size()) {
       const std::vector<BlockRecord*> older = members_->OlderInOrderMade(length_);
       for (BlockRecord* r : older)
-        if (r != removed_) f(*r);
+        if (!IsGone(r)) f(*r);
       return;
     }
     // By place, not by iterator: nothing may grow the members meanwhile, but
     // if something did this would still be safe.
     const std::vector<BlockRecord*>& inOrder = members_->InOrderMade();
     for (std::size_t i = 0; i < inOrder.size() && i < length_; ++i)
-      if (inOrder[i] != removed_) f(*inOrder[i]);
+      if (!IsGone(inOrder[i])) f(*inOrder[i]);
   }
   // Calls f(BlockRecord&) for each member, in no particular order.
   template <class F>
   void ForEachRecordUnordered(F&& f) const {
     if (!members_) return;
     for (std::size_t i = 0; i < length_; ++i)
-      if (members_->records[i] != removed_) f(*members_->records[i]);
+      if (!IsGone(members_->records[i])) f(*members_->records[i]);
   }
   // Calls f(const BlockRef&) for each member, in the order their blocks were made.
   template <class F>
@@ -257,7 +265,7 @@ class StructureSet {
  private:
   std::shared_ptr<const StructureMembers> members_;
   std::size_t length_ = 0;
-  const BlockRecord* removed_ = nullptr;
+  std::shared_ptr<const GoneList> gone_;
 };
 
 // The set that every block holding the cell has. A shared cell extends its own
@@ -297,7 +305,7 @@ class StructureSlot {
   bool Contains(const BlockRecord* r) const { return value().Contains(r); }
   bool Contains(const BlockRef& b) const { return value().Contains(b); }
   const std::shared_ptr<const StructureMembers>& members() const { return value().members(); }
-  const BlockRecord* removed() const { return value().removed(); }
+  bool IsGone(const BlockRecord* r) const { return value().IsGone(r); }
   template <class F>
   void ForEach(F&& f) const {
     value().ForEach(f);

@@ -3,11 +3,13 @@
 //
 // A shared cell's holders are exactly members of its content, and it knows (or
 // can find) the members that do not hold it. A recomputation from a holder
-// gives every member of the holder's set the walk from it; when the cell's
-// members all reach each other and none has lost a link since the cell last
-// changed, that walk is the content plus what the links made since lead to.
-// The cell then grows in place, and the members that did not hold it move in.
-// Anything else walks the whole structure again, as the rules say.
+// gives every member of the holder's set the walk from it. When the cell's
+// members all reached each other at its last change, that walk is found from
+// the link changes since: links made from members add what they lead to;
+// links lost must each still be bridged nearby, and members no block links to
+// any more (broken blocks) drop out. The cell then changes in place, and the
+// members that did not hold it move in. Anything else walks the whole
+// structure again, as the rules say.
 #include "Scripts/BuildSystem/BlockGraph.h"
 #include "Scripts/BuildSystem/Block.h"
 
@@ -62,11 +64,11 @@ void BlockGraph::Hold(StructureSlot& slot, StructureCell* cell) {
   if (old != nullptr) LetGo(old);
 }
 
-void BlockGraph::Move(BlockRecord& r, StructureCell* cell) {
+void BlockGraph::Move(BlockRecord& r, StructureCell* cell, bool stillMember) {
   StructureCell* old = SlotOf(r).cell_;
   if (old == cell) return;
   // A member of the cell it leaves, still there: told when that cell changes.
-  if (old != nullptr && old->growing && old->straysKnown) old->strays.push_back(&r);
+  if (stillMember && old != nullptr && old->growing && old->straysKnown) old->strays.push_back(&r);
   Hold(SlotOf(r), cell);
 }
 
@@ -83,43 +85,126 @@ void BlockGraph::Remove(StructureSlot& slot, const BlockRecord* r) {
   Hold(slot, old->graph->NewPrivateCell(std::move(mine)));
 }
 
+void BlockGraph::LeaveOwnSet(BlockRecord& self, StructureSlot& slot) {
+  StructureCell* old = slot.cell_;
+  if (old == nullptr || !old->content.Contains(&self)) return;
+  StructureSet mine = old->content;
+  mine.Remove(&self);
+  // Still a member of the cell it leaves: told when that cell changes.
+  if (old->growing && old->straysKnown) old->strays.push_back(&self);
+  Hold(slot, NewPrivateCell(std::move(mine)));
+}
+
 bool BlockGraph::InContent(const StructureCell& c, const BlockRecord& r) const {
   if (c.mark != 0 && r.walkMark == c.mark) return true;
   if (r.made > c.growing->newestMade) return false;
-  return c.growing->Has(&r, c.content.length());
+  return c.growing->Has(&r, c.content.length()) && !c.content.IsGone(&r);
 }
 
 // ---------------------------------------------------------------- catching up
 
 bool BlockGraph::WasMember(const StructureCell& c, const LinkEnd& end) const {
+  if (c.content.IsGone(end.record)) return false;
   if (c.mark != 0 && end.mark == c.mark) return true;
   if (end.made > c.growing->newestMade) return false;
   return c.growing->Has(end.record, c.content.length());
 }
 
-bool BlockGraph::Catch(StructureCell& c, std::vector<BlockRecord*>* grown) {
-  if (!c.growing) return false;
-  if (c.stamp == changeCount()) return true;
-  if (c.stamp < changesBase_) return false;
+BlockGraph::Caught BlockGraph::Catch(StructureCell& c, CatchUp* up) {
+  if (!c.growing || c.stamp < changesBase_) return Caught::Lost;
+  if (c.stamp == changeCount()) return Caught::Same;
   const std::size_t since = std::size_t(c.stamp - changesBase_);
-  // A member that lost a link may no longer reach the others.
-  for (std::size_t k = since; k < changes_.size(); ++k)
-    if (!changes_[k].added && WasMember(c, changes_[k].from)) return false;
+  // Links lost from members. A member's record is held by the content, so
+  // both ends can be read when they are members.
+  std::vector<std::pair<BlockRecord*, BlockRecord*>> cut;
+  for (std::size_t k = since; k < changes_.size(); ++k) {
+    const LinkChange& ch = changes_[k];
+    if (ch.added || !WasMember(c, ch.from)) continue;
+    if (up == nullptr) return Caught::Lost;
+    BlockRecord* to = WasMember(c, ch.to) ? const_cast<BlockRecord*>(ch.to.record) : nullptr;
+    cut.emplace_back(const_cast<BlockRecord*>(ch.from.record), to);
+  }
+  auto isGone = [&](const BlockRecord* r) {
+    return up != nullptr && std::binary_search(up->gone.begin(), up->gone.end(), r);
+  };
+  if (!cut.empty()) {
+    for (auto [from, to] : cut)
+      if (to != nullptr && to->linkedFrom == 0) up->gone.push_back(to);
+    std::sort(up->gone.begin(), up->gone.end());
+    up->gone.erase(std::unique(up->gone.begin(), up->gone.end()), up->gone.end());
+    // Paths that went through a block now gone must go round it: from each
+    // member that linked to one, to each member one of them linked to.
+    std::vector<BlockRecord*> beyond;
+    for (const BlockRecord* g : up->gone)
+      for (BlockRecord* n : g->neighbors.records())
+        if (!isGone(n) && InContent(c, *n)) beyond.push_back(n);
+    for (auto [from, to] : cut)
+      if (isGone(from) && to != nullptr && !isGone(to)) beyond.push_back(to);
+    std::sort(beyond.begin(), beyond.end());
+    beyond.erase(std::unique(beyond.begin(), beyond.end()), beyond.end());
+    std::vector<std::pair<BlockRecord*, BlockRecord*>> bridges;
+    for (auto [from, to] : cut) {
+      if (isGone(from) || to == nullptr) continue;  // a link out of the content: the walk below reads what is left
+      if (!isGone(to)) {
+        bridges.emplace_back(from, to);
+        continue;
+      }
+      for (BlockRecord* q : beyond) bridges.emplace_back(from, q);
+    }
+    if (!StillReach(bridges)) return Caught::Lost;
+  }
+  // Links made from members since, to blocks outside.
   bool grew = false;
   for (std::size_t k = since; k < changes_.size(); ++k) {
     const LinkChange& ch = changes_[k];
-    if (!ch.added || !WasMember(c, ch.from) || WasMember(c, ch.to)) continue;
-    // No member lost a link, so the one made is still there, and so is the
-    // block it names.
+    if (!ch.added || !WasMember(c, ch.from) || isGone(ch.from.record) || WasMember(c, ch.to)) continue;
+    // The member is held by the content; the block it names is there while the link is.
+    BlockRecord* from = const_cast<BlockRecord*>(ch.from.record);
+    if (!from->neighbors.Contains(ch.to.record)) continue;
     BlockRecord* to = const_cast<BlockRecord*>(ch.to.record);
     if (InContent(c, *to)) continue;
     grew = true;
-    if (grown == nullptr) break;
-    grown->push_back(const_cast<BlockRecord*>(ch.from.record));
-    grown->push_back(to);
+    if (up == nullptr) return Caught::Lost;
+    up->linked.push_back(from);
+    up->linked.push_back(to);
   }
-  if (!grew) c.stamp = changeCount();
-  return grown != nullptr || !grew;
+  if (!grew && (up == nullptr || up->gone.empty())) {
+    c.stamp = changeCount();
+    return Caught::Same;
+  }
+  return Caught::Changed;
+}
+
+bool BlockGraph::StillReach(std::vector<std::pair<BlockRecord*, BlockRecord*>>& pairs) {
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  std::size_t budget = kSearchBudget;
+  for (std::size_t i = 0; i < pairs.size();) {
+    BlockRecord* from = pairs[i].first;
+    std::size_t end = i;
+    while (end < pairs.size() && pairs[end].first == from) ++end;
+    std::vector<const BlockRecord*> targets;
+    for (std::size_t k = i; k < end; ++k)
+      if (pairs[k].second != from) targets.push_back(pairs[k].second);
+    i = end;
+    std::sort(targets.begin(), targets.end());
+    std::size_t left = targets.size();
+    // Breadth first, so blocks around a hole are found by going round it.
+    const std::uint32_t epoch = ++searchEpoch_;
+    std::vector<BlockRecord*> queue{from};
+    from->scratch = epoch;
+    for (std::size_t head = 0; head < queue.size() && left > 0; ++head) {
+      for (BlockRecord* n : queue[head]->neighbors.records()) {
+        if (n->scratch == epoch) continue;
+        if (budget-- == 0) return false;
+        n->scratch = epoch;
+        if (std::binary_search(targets.begin(), targets.end(), n)) --left;
+        queue.push_back(n);
+      }
+    }
+    if (left > 0) return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- recording
@@ -134,7 +219,7 @@ void BlockGraph::Record(BlockRecord& self, StructureSlot& slot) {
   // it, but it does not reach them).
   if (self.walkMark != 0) {
     auto it = byMark_.find(self.walkMark);
-    if (it != byMark_.end() && Catch(*it->second, nullptr)) {
+    if (it != byMark_.end() && Catch(*it->second, nullptr) == Caught::Same) {
       StructureCell& c = *it->second;
       if (!c.allReachEachOther && !c.reachBackKnown) {
         UnmarkThoseNotReachingBack(*c.growing, c.mark);
@@ -164,12 +249,14 @@ void BlockGraph::Update(BlockRecord& self, StructureSlot& slot) {
 
 bool BlockGraph::ExtendInPlace(BlockRecord& self, StructureCell& c) {
   if (!c.growing || !c.allReachEachOther || !InContent(c, self)) return false;
-  // The walk from `self` reaches every member (they all reach each other and
-  // none lost a link), and beyond them what was linked to them since.
-  std::vector<BlockRecord*> grown;
-  if (!Catch(c, &grown)) return false;
+  // The walk from `self` reaches every member (they all reached each other,
+  // and every lost link is bridged), less those gone, and beyond them what was
+  // linked to them since.
+  CatchUp up;
+  const Caught caught = Catch(c, &up);
+  if (caught == Caught::Lost || std::binary_search(up.gone.begin(), up.gone.end(), &self)) return false;
 
-  // Members that do not hold the cell, found before it grows.
+  // Members that do not hold the cell, found before it changes.
   if (!c.straysKnown) {
     c.strays.clear();
     c.content.ForEachRecordUnordered([&](BlockRecord& r) {
@@ -187,25 +274,58 @@ bool BlockGraph::ExtendInPlace(BlockRecord& self, StructureCell& c) {
     found.emplace_back(to, from);
     stack_.push_back(to);
   };
-  for (std::size_t i = 0; i < grown.size(); i += 2) reach(grown[i + 1], grown[i]);
+  for (std::size_t i = 0; i < up.linked.size(); i += 2) reach(up.linked[i + 1], up.linked[i]);
   while (!stack_.empty()) {
     BlockRecord* b = stack_.back();
     stack_.pop_back();
     for (BlockRecord* n : b->neighbors.records()) reach(n, b);
   }
 
+  // The new content: the old, less the blocks gone, plus those found (some
+  // may be members that were gone and are linked again).
+  const std::shared_ptr<const GoneList>& wasGone = c.content.gone();
+  GoneList gone = wasGone ? *wasGone : GoneList();
+  gone.insert(gone.end(), up.gone.begin(), up.gone.end());
+  std::sort(gone.begin(), gone.end());
+  std::vector<BlockRecord*> added;
+  for (auto& [b, from] : found) {
+    const auto at = std::lower_bound(gone.begin(), gone.end(), b);
+    if (at != gone.end() && *at == b)
+      gone.erase(at);
+    else
+      added.push_back(b);
+    // A block found along a one-way link may not reach back.
+    if (!b->neighbors.Contains(from)) c.allReachEachOther = c.reachBackKnown = false;
+  }
+  for (const BlockRecord* g : up.gone)
+    if (g->walkMark == c.mark) const_cast<BlockRecord*>(g)->walkMark = 0;
+
   // Every member of the set as it was gets the new one.
+  auto wasIn = [&](const BlockRecord* r) { return std::binary_search(up.gone.begin(), up.gone.end(), r); };
   std::vector<BlockRecord*> strays;
   strays.swap(c.strays);
   for (BlockRecord* s : strays)
-    if (s->block && SlotOf(*s).cell_ != &c) Move(*s, &c);
-  for (auto& [b, from] : found) {
-    c.growing->Add(b);
-    // A block found along a one-way link may not reach back.
-    if (!b->neighbors.Contains(from)) c.allReachEachOther = c.reachBackKnown = false;
-    if (b->block) c.strays.push_back(b);
+    if (s->block && SlotOf(*s).cell_ != &c && !wasIn(s)) Move(*s, &c);
+  for (BlockRecord* b : added) c.growing->Add(b);
+  c.content = StructureSet(c.growing, c.growing->records.size(),
+                           gone.empty() ? nullptr : std::make_shared<const GoneList>(std::move(gone)));
+  // The blocks gone get it too, apart: they are not in it.
+  StructureCell* apart = nullptr;
+  for (const BlockRecord* g : up.gone) {
+    BlockRecord& r = const_cast<BlockRecord&>(*g);
+    if (!r.block) continue;
+    if (apart == nullptr) apart = NewPrivateCell(c.content);
+    Move(r, apart, /*stillMember=*/false);
   }
-  c.content = StructureSet(c.growing);
+  if (c.content.gone() && c.content.gone()->size() > kGoneKept) {
+    // Too many left out: make the members anew without them.
+    auto members = std::make_shared<StructureMembers>();
+    c.content.ForEachRecordUnordered([&](BlockRecord& r) { members->Add(&r); });
+    c.growing = members;
+    c.content = StructureSet(std::move(members));
+  }
+  for (auto& [b, from] : found)
+    if (b->block) c.strays.push_back(b);
   c.stamp = changeCount();
   return true;
 }
