@@ -27,13 +27,12 @@ enum DirtyFlags : unsigned {
 
 // There is one record of each kind per collider and body (a standing block
 // has both), so their fields are ordered to leave no padding: the derived
-// records' small fields fill the tail of Record (ColliderRecord 48 bytes,
+// records' small fields fill the tail of Record (ColliderRecord 40 bytes,
 // BodyRecord 40). What a record can ask of its component (the collider or
 // body itself) is not kept again.
 struct Record : Pooled {
   Component* owner = nullptr;
   int dirtySlot = -1;  // index in the world's dirty list
-  std::uint32_t index = 0;  // index in the world's record list
   std::uint8_t dirty = 0;   // DirtyFlags
   bool warnedOutside = false;  // told once that it left the world's bounds
 };

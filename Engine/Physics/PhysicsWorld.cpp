@@ -377,16 +377,6 @@ btTransform PoseOf(const Transform& t, vec3 localCenter) {
   return btTransform(ToBt(t.rotation()), ToBt(t.TransformPoint(localCenter)));
 }
 
-template <class R>
-void EraseRecord(std::vector<std::unique_ptr<R>>& list, R* r) {
-  const std::size_t i = r->index;
-  if (i + 1 != list.size()) {
-    std::swap(list[i], list.back());
-    list[i]->index = i;
-  }
-  list.pop_back();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- hits
@@ -432,22 +422,14 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
 }
 
 PhysicsWorld::~PhysicsWorld() {
-  // Components may outlive the world (Refs keep their objects): cut them loose.
-  for (auto& c : colliders_) {
-    c->collider()->rec_ = nullptr;
-  }
-  for (auto& b : bodies_) {
-    Rigidbody& rb = *b->rigidbody();
-    if (const btRigidBody* body = b->body()) rb.velocity_ = ToGlm(body->getLinearVelocity());
-    rb.world_ = nullptr;
-    rb.rec_ = nullptr;
-  }
+  // The scene frees every object before its services, so every collider and
+  // body has left (each record went with it).
+  if (colliderCount_ != 0 || bodyCount_ != 0)
+    Log::Error("[physics] {} colliders and {} bodies outlive their world", colliderCount_, bodyCount_);
   // With every pair and moving body gone the rest leave in constant time.
   EmptyForTeardown();
   world_.reset();
   replaced_.clear();
-  colliders_.clear();
-  bodies_.clear();
   probe_.reset();
   solver_.reset();
   broadphase_.reset();
@@ -492,16 +474,15 @@ void PhysicsWorld::CountPart(GameObject& o) {
 
 void PhysicsWorld::AttachCollider(Collider& c) {
   if (c.rec_ != nullptr) return;
-  auto rec = std::make_unique<ColliderRecord>();
+  auto* rec = new ColliderRecord();
   rec->owner = &c;
   rec->id = nextId_++;
-  rec->index = colliders_.size();
-  c.rec_ = rec.get();
+  c.rec_ = rec;
+  ++colliderCount_;
   if (!c.physicsCollider_) {
     c.physicsCollider_ = true;
     CountPart(c.gameObject());
   }
-  colliders_.push_back(std::move(rec));
   MarkDirty(*c.rec_, detail::kDirtyStructure);
   ++queryVersion_;
 }
@@ -521,7 +502,8 @@ void PhysicsWorld::DetachCollider(Collider& c) {
     MarkDirty(*b, detail::kDirtyStructure);
   }
   c.rec_ = nullptr;
-  EraseRecord(colliders_, r);
+  delete r;
+  --colliderCount_;
   ++queryVersion_;
 }
 
@@ -541,17 +523,16 @@ void PhysicsWorld::AttachBody(Rigidbody& rb) {
       return;
     }
   }
-  auto rec = std::make_unique<BodyRecord>();
+  auto* rec = new BodyRecord();
   rec->owner = &rb;
-  rec->index = bodies_.size();
   Embody(*rec, !rb.kinematic_);
-  rb.rec_ = rec.get();
+  rb.rec_ = rec;
+  ++bodyCount_;
   rb.world_ = this;
   if (!rb.physicsBody_) {
     rb.physicsBody_ = true;
     CountPart(rb.gameObject());
   }
-  bodies_.push_back(std::move(rec));
   MarkDirty(*rb.rec_, detail::kDirtyStructure);
 }
 
@@ -572,7 +553,8 @@ void PhysicsWorld::DetachBody(Rigidbody& rb) {
   }
   rb.rec_ = nullptr;
   rb.world_ = nullptr;
-  EraseRecord(bodies_, b);
+  delete b;
+  --bodyCount_;
 }
 
 void PhysicsWorld::BodyMoved(Rigidbody& rb) {

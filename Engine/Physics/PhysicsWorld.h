@@ -149,7 +149,7 @@ class PhysicsWorld {
   void SetGravity(vec3 g);
 
   // Colliders currently standing in the world (for diagnostics and tests).
-  std::size_t ColliderCount() const { return colliders_.size(); }
+  std::size_t ColliderCount() const { return colliderCount_; }
   // Collision objects standing in Bullet (bodies and colliders of their own),
   // as of the last step or query.
   std::size_t BodyCount() const;
@@ -273,8 +273,10 @@ class PhysicsWorld {
   std::unique_ptr<detail::PreparedAxisRays> preparedRays_;  // see PrepareAxisRays
   std::uint64_t axisRaysIndexed_ = 0;
 
-  std::vector<std::unique_ptr<detail::ColliderRecord>> colliders_;
-  std::vector<std::unique_ptr<detail::BodyRecord>> bodies_;
+  // Each collider's and body's record is its component's (reached through
+  // it), made when it joins and deleted when it leaves.
+  std::size_t colliderCount_ = 0;
+  std::size_t bodyCount_ = 0;
   std::vector<detail::BodyRecord*> moving_;  // dynamic bodies in Bullet
   std::vector<detail::Motion> motion_;       // theirs, at the same places
   // Bodies switched from kinematic to dynamic in place since the last flush.
