@@ -43,7 +43,7 @@ void Component::StopAllRoutines() { scene().routines().StopAllOf(*this); }
 void Component::ListenToTransform() {
   if (listensToTransform_) return;
   listensToTransform_ = true;
-  ++gameObject_->transformListeners_;
+  gameObject_->hasTransformListeners_ = true;
 }
 
 }  // namespace Engine

@@ -39,7 +39,7 @@ void GameObject::SetTag(const std::string& tag) {
 
 void GameObject::SetLayer(int layer) {
   if (layer == layer_ || layer < 0 || layer > 31) return;
-  layer_ = layer;
+  layer_ = static_cast<std::uint8_t>(layer);
   for (auto& c : components_)
     if (!c->destroyed_ && c->awoken_) c->OnLayerChanged();
 }
@@ -69,7 +69,7 @@ void GameObject::RefreshActive(bool parentActive) {
 }
 
 void GameObject::NotifyTransformChanged(const Component* source) {
-  if (transformListeners_ == 0) return;
+  if (!hasTransformListeners_) return;
   for (auto& c : components_)
     if (c->listensToTransform_ && c.get() != source && !c->destroyed_) c->OnTransformChanged();
 }

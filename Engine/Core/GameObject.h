@@ -131,13 +131,14 @@ class GameObject : public Referable {
   bool destroyed_ : 1 = false;
   bool destroyQueued_ : 1 = false;
   bool survivesSceneChange_ : 1 = false;
+  // Some component of it asked for OnTransformChanged (see ListenToTransform).
+  bool hasTransformListeners_ : 1 = false;
   // How many of its components the physics world has marked as its own (a
   // collider or a body; see Component): a scan for them that has met this many
   // can stop. 255: too many to count.
   std::uint8_t physicsParts_ = 0;
-  int layer_ = 0;
+  std::uint8_t layer_ = 0;  // 0 to 31
   unsigned activationEpoch_ = 0;
-  int transformListeners_ = 0;
   // Places in the scene's object list and tag list (32 bits: they share a word).
   std::uint32_t sceneIndex_ = 0;
   std::uint32_t tagIndex_ = 0;
