@@ -528,7 +528,6 @@ void PhysicsWorld::AttachBody(Rigidbody& rb) {
   Embody(*rec, !rb.kinematic_);
   rb.rec_ = rec;
   ++bodyCount_;
-  rb.world_ = this;
   if (!rb.physicsBody_) {
     rb.physicsBody_ = true;
     CountPart(rb.gameObject());
@@ -552,7 +551,6 @@ void PhysicsWorld::DetachBody(Rigidbody& rb) {
     MarkDirty(*c, detail::kDirtyStructure);
   }
   rb.rec_ = nullptr;
-  rb.world_ = nullptr;
   delete b;
   --bodyCount_;
 }

@@ -21,19 +21,22 @@ bool Finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::is
 }  // namespace
 
 Rigidbody::~Rigidbody() {
-  if (world_ != nullptr) world_->DetachBody(*this);
+  if (PhysicsWorld* w = world()) w->DetachBody(*this);
 }
+
+PhysicsWorld* Rigidbody::world() const { return rec_ != nullptr ? &scene().physics() : nullptr; }
 
 void Rigidbody::Awake() { ListenToTransform(); }
 
 void Rigidbody::OnEnable() { scene().physics().AttachBody(*this); }
 
 void Rigidbody::OnDisable() {
-  if (world_ != nullptr) world_->DetachBody(*this);
+  if (PhysicsWorld* w = world()) w->DetachBody(*this);
 }
 
 void Rigidbody::OnTransformChanged() {
-  if (world_ != nullptr && !world_->IsWritingBack(gameObject())) world_->BodyMoved(*this);
+  PhysicsWorld* w = world();
+  if (w != nullptr && !w->IsWritingBack(gameObject())) w->BodyMoved(*this);
 }
 
 btRigidBody* Rigidbody::LiveBody() const {
@@ -42,7 +45,8 @@ btRigidBody* Rigidbody::LiveBody() const {
 }
 
 btCollisionObject* Rigidbody::LiveObject() const {
-  return world_ != nullptr ? world_->LiveObject(*this) : nullptr;
+  PhysicsWorld* w = world();
+  return w != nullptr ? w->LiveObject(*this) : nullptr;
 }
 
 void Rigidbody::SetMass(float mass) {
@@ -51,7 +55,7 @@ void Rigidbody::SetMass(float mass) {
     return;
   }
   mass_ = mass;
-  if (world_ != nullptr) world_->BodyPropertiesChanged(*this);
+  if (PhysicsWorld* w = world()) w->BodyPropertiesChanged(*this);
 }
 
 void Rigidbody::SetDrag(float drag) {
@@ -60,7 +64,7 @@ void Rigidbody::SetDrag(float drag) {
     return;
   }
   drag_ = drag;
-  if (world_ != nullptr) world_->BodyPropertiesChanged(*this);
+  if (PhysicsWorld* w = world()) w->BodyPropertiesChanged(*this);
 }
 
 void Rigidbody::SetAngularDrag(float drag) {
@@ -70,19 +74,19 @@ void Rigidbody::SetAngularDrag(float drag) {
     return;
   }
   angularDrag_ = drag;
-  if (world_ != nullptr) world_->BodyPropertiesChanged(*this);
+  if (PhysicsWorld* w = world()) w->BodyPropertiesChanged(*this);
 }
 
 void Rigidbody::SetUseGravity(bool use) {
   if (use == useGravity_) return;
   useGravity_ = use;
-  if (world_ != nullptr) world_->BodyPropertiesChanged(*this);
+  if (PhysicsWorld* w = world()) w->BodyPropertiesChanged(*this);
 }
 
 void Rigidbody::SetKinematic(bool kinematic) {
   if (kinematic == kinematic_) return;
   kinematic_ = kinematic;
-  if (world_ != nullptr) world_->KinematicChanged(*this);
+  if (PhysicsWorld* w = world()) w->KinematicChanged(*this);
 }
 
 // The velocities live in the Bullet body while there is one (a kinematic body

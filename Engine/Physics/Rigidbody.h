@@ -66,6 +66,9 @@ class Rigidbody final : public Component {
 
  private:
   friend class PhysicsWorld;
+  // The scene's world while attached (the world's record of it is rec_); not
+  // kept apart, to keep a body within a smaller size.
+  PhysicsWorld* world() const;
   // The Bullet body when it is in the world and simulated (pending changes
   // applied first); LiveObject also gives a kinematic body's static object.
   btRigidBody* LiveBody() const;
@@ -80,7 +83,6 @@ class Rigidbody final : public Component {
   // Velocities kept while the body is out of the world.
   vec3 velocity_{0.0f};
   vec3 angularVelocity_{0.0f};
-  PhysicsWorld* world_ = nullptr;
   detail::BodyRecord* rec_ = nullptr;
 };
 
