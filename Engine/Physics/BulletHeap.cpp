@@ -77,6 +77,10 @@ void* Allocate(std::size_t size, int alignment) {
   void* block = k.free;
   if (block != nullptr) {
     k.free = *static_cast<void**>(block);
+    // Blocks freed in a burst (a scene torn down, bodies gone) lie all over
+    // the range, and a burst of new ones takes them in turn: the next one's
+    // link is asked for now, not when it is taken.
+    if (k.free != nullptr) __builtin_prefetch(k.free);
   } else {
     if (std::size_t(k.end - k.next) < bytes) {
       char* run = pool.TakeRun(c);
