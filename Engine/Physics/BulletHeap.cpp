@@ -4,7 +4,9 @@
 
 #include <LinearMath/btAlignedAllocator.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -22,6 +24,11 @@ void* HeapAllocate(std::size_t size, int alignment) {
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer sees each block as its own allocation.
 void* Allocate(std::size_t size, int alignment) { return HeapAllocate(size, alignment); }
+std::size_t AllocateMany(std::size_t size, std::size_t count, void** out) {
+  std::size_t n = 0;
+  while (n < count && (out[n] = HeapAllocate(size, 16)) != nullptr) ++n;
+  return n;
+}
 void Free(void* p) { std::free(p); }
 std::size_t PooledBytes() { return 0; }
 #else
@@ -66,13 +73,9 @@ Pool& ThePool() {
   return *pool;
 }
 
-void* Allocate(std::size_t size, int alignment) {
-  if (size > kLargest || alignment > int(kStep)) return HeapAllocate(size, alignment);
-  Pool& pool = ThePool();
-  if (pool.space.base() == nullptr) return HeapAllocate(size, alignment);
-  const std::size_t c = size == 0 ? 0 : (size - 1) / kStep;
+// A block of class c, with the pool's lock held; null when the range is used up.
+void* TakeLocked(Pool& pool, std::size_t c) {
   const std::size_t bytes = (c + 1) * kStep;
-  std::lock_guard<std::mutex> guard(pool.lock);
   Pool::Class& k = pool.classes[c];
   void* block = k.free;
   if (block != nullptr) {
@@ -84,7 +87,7 @@ void* Allocate(std::size_t size, int alignment) {
   } else {
     if (std::size_t(k.end - k.next) < bytes) {
       char* run = pool.TakeRun(c);
-      if (run == nullptr) return HeapAllocate(size, alignment);
+      if (run == nullptr) return nullptr;
       k.next = run;
       k.end = run + kRunBytes;
     }
@@ -93,6 +96,32 @@ void* Allocate(std::size_t size, int alignment) {
   }
   pool.bytesInUse += bytes;
   return block;
+}
+
+std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kStep; }
+
+void* Allocate(std::size_t size, int alignment) {
+  if (size > kLargest || alignment > int(kStep)) return HeapAllocate(size, alignment);
+  Pool& pool = ThePool();
+  if (pool.space.base() == nullptr) return HeapAllocate(size, alignment);
+  void* block = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(pool.lock);
+    block = TakeLocked(pool, ClassOf(size));
+  }
+  return block != nullptr ? block : HeapAllocate(size, alignment);
+}
+
+// Up to `count` blocks of `size` (16-aligned) into `out`; how many.
+std::size_t AllocateMany(std::size_t size, std::size_t count, void** out) {
+  Pool& pool = ThePool();
+  std::size_t n = 0;
+  if (size <= kLargest && pool.space.base() != nullptr) {
+    std::lock_guard<std::mutex> guard(pool.lock);
+    while (n < count && (out[n] = TakeLocked(pool, ClassOf(size))) != nullptr) ++n;
+  }
+  while (n < count && (out[n] = HeapAllocate(size, 16)) != nullptr) ++n;
+  return n;
 }
 
 void Free(void* p) {
@@ -128,5 +157,19 @@ void UseHeapForBullet() {
 }
 
 std::size_t BulletBytesInUse() { return PooledBytes(); }
+
+BulletBlocks::~BulletBlocks() {
+  while (at_ < taken_) btAlignedFree(blocks_[at_++]);
+}
+
+void* BulletBlocks::Next() {
+  if (at_ == taken_ && left_ > 0) {
+    at_ = 0;
+    taken_ = AllocateMany(bytes_, std::min(left_, std::size(blocks_)), blocks_);
+    left_ -= std::min(left_, taken_);
+    if (taken_ == 0) left_ = 0;
+  }
+  return at_ < taken_ ? blocks_[at_++] : btAlignedAlloc(bytes_, 16);
+}
 
 }  // namespace Engine::detail

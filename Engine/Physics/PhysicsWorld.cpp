@@ -1124,6 +1124,7 @@ void PhysicsWorld::AddStandingInBulk() {
   std::vector<btDbvtNode*> leaves;
   leaves.reserve(staged_.size());
   world->Reserve(staged_.size());
+  detail::BulletBlocks proxies(sizeof(btDbvtProxy), staged_.size()), leafBlocks(sizeof(btDbvtNode), staged_.size());
   for (std::size_t i = 0; i < staged_.size(); ++i) {
     // The objects were made long before (their fields Bullet's add writes are
     // far out of cache by now): ask for them a few ahead.
@@ -1135,11 +1136,11 @@ void PhysicsWorld::AddStandingInBulk() {
     btVector3 lo, hi;
     std::memcpy(&lo, s.bounds.lo, sizeof(s.bounds.lo));
     std::memcpy(&hi, s.bounds.hi, sizeof(s.bounds.hi));
-    auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16)) btDbvtProxy(lo, hi, o, s.group, kAllLayers);
+    auto* proxy = new (proxies.Next()) btDbvtProxy(lo, hi, o, s.group, kAllLayers);
     proxy->m_uniqueId = ++dbvt_->m_gid;
     proxy->stage = btDbvtBroadphase::STAGECOUNT;
     LinkFirst(proxy, fixedList);
-    proxy->leaf = detail::NewLeaf(proxy);
+    proxy->leaf = detail::NewLeaf(proxy, leafBlocks.Next());
     leaves.push_back(proxy->leaf);
     o->setBroadphaseHandle(proxy);
   }

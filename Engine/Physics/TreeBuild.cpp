@@ -1,5 +1,7 @@
 #include "Engine/Physics/TreeBuild.h"
 
+#include "Engine/Physics/BulletHeap.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <utility>
@@ -8,8 +10,6 @@
 namespace Engine::detail {
 
 namespace {
-
-btDbvtNode* AllocNode() { return new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode(); }
 
 // Spreads the low 16 bits of v three apart (bit i goes to bit 3i).
 std::uint64_t Spread(std::uint64_t v) {
@@ -51,9 +51,12 @@ btScalar Size(const btDbvtNode* leaf) {
 
 struct Builder {
   std::vector<btDbvtNode*> spare;  // the old tree's inner nodes
+  BulletBlocks fresh;              // for the ones beyond them
+
+  explicit Builder(std::size_t fresh) : fresh(sizeof(btDbvtNode), fresh) {}
 
   btDbvtNode* Inner() {
-    if (spare.empty()) return AllocNode();
+    if (spare.empty()) return new (this->fresh.Next()) btDbvtNode();
     btDbvtNode* n = spare.back();
     spare.pop_back();
     return n;
@@ -115,8 +118,10 @@ struct Builder {
 
 }  // namespace
 
-btDbvtNode* NewLeaf(btDbvtProxy* proxy) {
-  btDbvtNode* leaf = AllocNode();
+btDbvtNode* NewLeaf(btDbvtProxy* proxy) { return NewLeaf(proxy, btAlignedAlloc(sizeof(btDbvtNode), 16)); }
+
+btDbvtNode* NewLeaf(btDbvtProxy* proxy, void* memory) {
+  btDbvtNode* leaf = new (memory) btDbvtNode();
   leaf->volume = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
   leaf->parent = nullptr;
   leaf->data = proxy;
@@ -125,7 +130,10 @@ btDbvtNode* NewLeaf(btDbvtProxy* proxy) {
 }
 
 void RebuildWith(btDbvt& tree, const std::vector<btDbvtNode*>& joining) {
-  Builder b;
+  // A tree of n leaves has n - 1 inner nodes; the old tree's serve first.
+  const std::size_t total = std::size_t(tree.m_leaves) + joining.size();
+  const std::size_t oldInner = tree.m_root != nullptr ? std::size_t(tree.m_leaves) - 1 : 0;
+  Builder b(total > oldInner + 1 ? total - 1 - oldInner : 0);
   std::vector<btDbvtNode*> leaves;
   leaves.reserve(std::size_t(tree.m_leaves) + joining.size());
   if (tree.m_root != nullptr) {

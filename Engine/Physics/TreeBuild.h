@@ -12,6 +12,8 @@ namespace Engine::detail {
 // A tree leaf for the proxy with its bounds, allocated as Bullet allocates its
 // nodes (the tree frees it as its own), not yet in any tree.
 btDbvtNode* NewLeaf(btDbvtProxy* proxy);
+// The same in `memory` (a block Bullet's allocator gave, of a node's size).
+btDbvtNode* NewLeaf(btDbvtProxy* proxy, void* memory);
 
 // Rebuilds `tree` over its own leaves and `joining` (which become its leaves
 // too), in the order of a Z-order curve through the leaves' centres, with the
