@@ -259,6 +259,35 @@ TEST_F(RenderScene, MaterialIsCopiedOnFirstWriteAndSharedMaterialIsNot) {
   EXPECT_EQ(DrawsOf(Pass::Opaque).size(), 1u);
 }
 
+// Each renderer calls its own hook, told which renderer, for every look change
+// (mesh, shared material, private copy), and none once it is cleared.
+namespace {
+std::vector<std::pair<int, const MeshRenderer*>> gLookCalls;
+void FirstLookHook(MeshRenderer& r) { gLookCalls.emplace_back(1, &r); }
+void SecondLookHook(MeshRenderer& r) { gLookCalls.emplace_back(2, &r); }
+}  // namespace
+
+TEST_F(RenderScene, EachRendererTellsItsOwnLookHookOfLookChanges) {
+  gLookCalls.clear();
+  auto a = Cube({0, 0, 5}, stone);
+  auto b = Cube({1, 0, 5}, stone);
+  auto c = Cube({2, 0, 5}, stone);
+  a->SetLookHook(&FirstLookHook);
+  b->SetLookHook(&SecondLookHook);
+  c->SetLookHook(&FirstLookHook);
+  EXPECT_EQ(b->lookHook(), &SecondLookHook);
+  a->SetMesh(Mesh::Cube());
+  b->SetSharedMaterial(glass);
+  c->material();
+  c->material();  // the copy is made once
+  using Calls = std::vector<std::pair<int, const MeshRenderer*>>;
+  EXPECT_EQ(gLookCalls, (Calls{{1, a.Get()}, {2, b.Get()}, {1, c.Get()}}));
+  a->SetLookHook(nullptr);
+  EXPECT_EQ(a->lookHook(), nullptr);
+  a->SetSharedMaterial(glass);
+  EXPECT_EQ(gLookCalls.size(), 3u);
+}
+
 TEST(RenderMaterial, FloatsFallBackToShaderDefaultsAndBadShadersAreRefused) {
   LogCapture log;
   Material glass(Shaders::kIncreaseContrastTransparent);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Engine {
 
@@ -51,7 +52,6 @@ void RenderWorld::Add(MeshRenderer& r) {
     order_.push_back(slot.get());
   }
   RenderBatch& b = *slot;
-  r.world_ = this;
   r.batch_ = &b;
   r.index_ = static_cast<std::uint32_t>(b.members.size());
   b.members.push_back(&r);
@@ -78,7 +78,6 @@ void RenderWorld::Remove(MeshRenderer& r) {
   b.members.pop_back();
   b.matrices.pop_back();
   b.spheres.pop_back();
-  r.world_ = nullptr;
   r.batch_ = nullptr;
   --renderers_;
   if (b.members.empty()) {
@@ -114,7 +113,7 @@ void MeshRenderer::OnDestroy() {
 }
 
 void MeshRenderer::OnTransformChanged() {
-  if (batch_ != nullptr) world_->Moved(*this);
+  if (batch_ != nullptr) scene().render().Moved(*this);
 }
 
 void MeshRenderer::Join() {
@@ -123,7 +122,7 @@ void MeshRenderer::Join() {
 }
 
 void MeshRenderer::Leave() {
-  if (batch_ != nullptr) world_->Remove(*this);
+  if (batch_ != nullptr) scene().render().Remove(*this);
 }
 
 void MeshRenderer::SetMesh(std::shared_ptr<Mesh> mesh) {
@@ -141,8 +140,39 @@ void MeshRenderer::SetSharedMaterial(std::shared_ptr<Material> material) {
   LookChanged();
 }
 
+namespace {
+
+// Every look hook ever set, in order; a renderer keeps its hook's place + 1.
+std::vector<MeshRenderer::LookHook>& LookHooks() {
+  static std::vector<MeshRenderer::LookHook> hooks;
+  return hooks;
+}
+
+}  // namespace
+
+void MeshRenderer::SetLookHook(LookHook hook) {
+  if (hook == nullptr) {
+    lookHook_ = 0;
+    return;
+  }
+  auto& hooks = LookHooks();
+  auto it = std::find(hooks.begin(), hooks.end(), hook);
+  if (it == hooks.end()) {
+    if (hooks.size() >= 255) {
+      Log::Error("[render] more than 255 distinct look hooks; this one is not set");
+      return;
+    }
+    it = hooks.insert(hooks.end(), hook);
+  }
+  lookHook_ = static_cast<std::uint8_t>(it - hooks.begin() + 1);
+}
+
+MeshRenderer::LookHook MeshRenderer::lookHook() const {
+  return lookHook_ == 0 ? nullptr : LookHooks()[lookHook_ - 1u];
+}
+
 void MeshRenderer::LookChanged() {
-  if (onLookChanged) onLookChanged(*this);
+  if (lookHook_ != 0) LookHooks()[lookHook_ - 1u](*this);
 }
 
 const std::shared_ptr<Material>& MeshRenderer::material() {

@@ -37,7 +37,13 @@ class MeshRenderer final : public Component {
   // World-space box around the mesh at the object's pose; empty without a mesh.
   Bounds bounds() const;
 
-  // (onLookChanged, the hook told of look changes, is declared at the end.)
+  // Called after the mesh or material is replaced, or a private material is
+  // made (something that draws this renderer's look elsewhere follows it). A
+  // plain function, told which renderer: it finds whatever it needs from there.
+  // Null for none.
+  using LookHook = void (*)(MeshRenderer& renderer);
+  void SetLookHook(LookHook hook);
+  LookHook lookHook() const;
 
  protected:
   void Awake() override;
@@ -53,23 +59,18 @@ class MeshRenderer final : public Component {
   void LookChanged();
 
   // The small fields first: they fill the word the component's flags leave over.
-  bool ownMaterial_ = false;
+  bool ownMaterial_ : 1 = false;
   // Between OnEnable and OnDisable (a renderer set up while its object is still
   // being built joins once it is enabled).
-  bool live_ = false;
+  bool live_ : 1 = false;
+  // The look hook's place in the table of hooks ever set (they are few
+  // functions), 0 for none: a byte here, not a pointer in every renderer.
+  std::uint8_t lookHook_ = 0;
   std::uint32_t index_ = 0;  // in its batch
   std::shared_ptr<Mesh> mesh_;
   std::shared_ptr<Material> material_;
-  // Where this renderer stands while it draws.
-  RenderWorld* world_ = nullptr;
+  // Its batch in the scene's render world while it draws.
   RenderBatch* batch_ = nullptr;
-
- public:
-  // Called after the mesh or material is replaced, or a private material is
-  // made (something that draws this renderer's look elsewhere follows it). A
-  // plain function, told which renderer: it finds whatever it needs from there.
-  // Declared after the small fields, which then fill a word left over.
-  void (*onLookChanged)(MeshRenderer& renderer) = nullptr;
 };
 
 }  // namespace Engine

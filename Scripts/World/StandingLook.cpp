@@ -48,7 +48,7 @@ bool StandingLook::Awake(BuildSystem::Block& block) {
   // The hook finds the block again through the renderer's object, so it holds
   // nothing that could outlive either.
   if (auto* renderer = block.gameObject().FindComponent<Engine::MeshRenderer>())
-    renderer->onLookChanged = &RendererLookChanged;
+    renderer->SetLookHook(&RendererLookChanged);
   return true;
 }
 
