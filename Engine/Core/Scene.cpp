@@ -482,7 +482,7 @@ void Scene::CollectDestroyed() {
       ReleaseSlack(*list);
     }
     componentsDirty_ = false;
-    ReleaseSlack(objects_);
+    TrimSlack(objects_);
     for (auto& [tag, list] : byTag_) ReleaseSlack(list);
   }
   // Nothing lists them any more: free them (handles only test false).
