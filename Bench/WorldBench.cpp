@@ -289,22 +289,28 @@ void PlaceOneOnSlab(benchmark::State& state, int n) {
 }
 
 // Building onto a slab of N linked blocks: each placement by the manager is a
-// new block on the slab's top, the next cell along, and the frame after it
-// runs (untimed) so the block records its structure.
+// new block on the slab's top, the next cell along, and the two frames after
+// it run (untimed) so the block records its structure before the next tap.
+// Beside the mean, the slowest placement.
 void BuildOnSlab(benchmark::State& state, int n) {
   HeadlessGame g;
   if (!g.Place(Box(100, n / 10000, 100))) state.SkipWithError("placement refused");
-  g.scene.Step(2);
+  g.scene.Step(60);  // every block of the slab has recorded its structure
   const float top = 1.0f + float(n / 10000);
   int next = 0;
+  double worstUs = 0.0;
   for (auto _ : state) {
-    BuildManagerAccess::TryPlaceBlock(*g.game.building.manager, vec3(float(next % 100), top, float(next / 100)));
+    const auto start = std::chrono::steady_clock::now();
+    BuildManagerAccess::TryPlaceBlock(*g.game.building.manager,
+                                      vec3(float(next % 100 - 50), top, float(next / 100 - 50)));
+    worstUs = std::max(worstUs, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     ++next;
     state.PauseTiming();
-    g.scene.Step(1);
+    g.scene.Step(2);
     state.ResumeTiming();
   }
   state.counters["placed"] = double(g.game.building.manager->PlacedBlocks().size());
+  state.counters["worstUs"] = worstUs;
 }
 
 // A raised square slab of N linked blocks on one foot block, settled.

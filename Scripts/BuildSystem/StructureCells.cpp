@@ -256,7 +256,12 @@ bool BlockGraph::ExtendInPlace(BlockRecord& self, StructureCell& c) {
   const Caught caught = Catch(c, &up);
   if (caught == Caught::Lost || std::binary_search(up.gone.begin(), up.gone.end(), &self)) return false;
 
-  // Members that do not hold the cell, found before it changes.
+  // Members that do not hold the cell, found before it changes: none when
+  // every member holds it (as after blocks that started together recorded it).
+  if (!c.straysKnown && c.holders == c.content.size()) {
+    c.strays.clear();
+    c.straysKnown = true;
+  }
   if (!c.straysKnown) {
     c.strays.clear();
     c.content.ForEachRecordUnordered([&](BlockRecord& r) {
