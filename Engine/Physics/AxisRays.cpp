@@ -115,7 +115,7 @@ void AxisRayIndex::Build(const btCollisionWorld& world) {
   const std::size_t parts = std::max<std::size_t>(1, (count + kPart - 1) / kPart);
   std::vector<Filing> filings(parts);
   std::vector<std::vector<const btCollisionObject*>> larges(parts);
-  ParallelRanges(parts, 1, [&](std::size_t first, std::size_t last) {
+  ParallelChunks(parts, 1, 1, [&](std::size_t first, std::size_t last) {
     for (std::size_t part = first; part < last; ++part) {
       filings[part].reserve(kPart + 64);
       for (std::size_t n = part * kPart; n < std::min(count, (part + 1) * kPart); ++n)
@@ -214,7 +214,7 @@ bool AxisRayIndex::FileDense(const Filing& filing) {
   std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
   std::vector<std::uint32_t> at(filing.size());
   for (std::size_t i = 0; i < filing.size(); ++i) at[i] = next[cellOf(filing[i].first)]++;
-  ParallelRanges(filing.size(), 4096, [&](std::size_t from, std::size_t to) {
+  ParallelChunks(filing.size(), 2048, 4096, [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) filed_[at[i]] = EntryOf(filing[i].second);
   });
   return true;
