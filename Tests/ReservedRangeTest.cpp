@@ -1,6 +1,6 @@
 // The reserved range: pieces in turn until it is used up, reading as zero, and
-// the step after the one in use made resident ahead without being touched
-// (but not the steps beyond it).
+// the two steps after the one in use made resident ahead without being
+// touched (but not the steps beyond them).
 #include "Engine/Core/ReservedRange.h"
 
 #include <sys/mman.h>
@@ -34,12 +34,12 @@ TEST(ReservedRange, PiecesComeInTurnAndTheNextStepIsFilledAheadUntouched) {
   ASSERT_NE(range->base(), nullptr);
   char* const base = range->base();
   EXPECT_EQ(range->Carve(kPiece), base);
-  // The step after this one becomes resident with nothing touching it.
+  // The two steps after this one become resident with nothing touching them.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!Resident(base + kStep, kStep) && std::chrono::steady_clock::now() < until)
+  while (!Resident(base + kStep, 2 * kStep) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_TRUE(Resident(base + kStep, kStep));
-  EXPECT_FALSE(Resident(base + 2 * kStep, kStep)) << "only one step is filled ahead";
+  EXPECT_TRUE(Resident(base + kStep, 2 * kStep));
+  EXPECT_FALSE(Resident(base + 3 * kStep, kStep)) << "only two steps are filled ahead";
   // The rest in turn, each reading as zero, until none is left.
   std::size_t pieces = 1;
   for (char* p = base + kPiece;; p += kPiece, ++pieces) {

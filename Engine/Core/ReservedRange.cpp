@@ -71,6 +71,10 @@ AheadFiller& TheAheadFiller() {
 }
 #endif
 
+// How many steps past the one in use are filled ahead: a burst of Bullet's
+// blocks uses a step about as fast as the filler fills one.
+constexpr std::size_t kStepsAhead = 2;
+
 }  // namespace
 
 ReservedRange::ReservedRange(std::size_t bytes, std::size_t fillBytes) : bytes_(bytes), fillBytes_(fillBytes) {
@@ -87,10 +91,12 @@ char* ReservedRange::Carve(std::size_t bytes) {
     // filling thread is past it.
     if (filledTo_.load(std::memory_order_acquire) < used_ + step) Fill(piece, step);
 #ifdef MADV_POPULATE_WRITE
-    const std::size_t next = used_ + step;
-    if (next < bytes_ && askedTo_ <= next) {
+    // The next steps, each asked on its own so that each counts as filled once done.
+    const std::size_t ahead = std::min(bytes_, used_ + step + kStepsAhead * fillBytes_);
+    for (std::size_t next = std::max(askedTo_, used_ + step); next < ahead;) {
       const std::size_t to = next + std::min(fillBytes_, bytes_ - next);
-      if (TheAheadFiller().Take({base_ + next, to - next, &filledTo_, to})) askedTo_ = to;
+      if (!TheAheadFiller().Take({base_ + next, to - next, &filledTo_, to})) break;
+      askedTo_ = next = to;
     }
 #endif
   }
