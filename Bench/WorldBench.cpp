@@ -313,6 +313,34 @@ void BuildOnSlab(benchmark::State& state, int n) {
   state.counters["worstUs"] = worstUs;
 }
 
+// Breaking one block of a slab of N linked blocks by holding: its neighbours
+// forget it, it breaks, and every other block of the slab is asked for a
+// support test, which runs in the next frame. Timed: the break and that frame.
+void BreakOneInSlab(benchmark::State& state, int n) {
+  HeadlessGame g;
+  if (!g.Place(Box(100, n / 10000, 100))) state.SkipWithError("placement refused");
+  g.scene.Step(60);  // every block of the slab has recorded its structure
+  auto& manager = *g.game.building.manager;
+  const float top = float(n / 10000);
+  int next = 0;
+  for (auto _ : state) {
+    const vec3 cell(float(next % 100 - 50), top, float(next / 100 - 50));
+    ++next;
+    const auto target = manager.PlacedBlocks().FirstWithin(cell, 0.1f);
+    if (!target) {
+      state.SkipWithError("no block to break");
+      break;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    manager.RemoveNeighbors(target);
+    target->GetComponent<Quarrystead::BuildSystem::Block>()->BreakBlock(false);
+    g.scene.Step(1);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    g.scene.Step(2);
+  }
+  state.counters["standing"] = double(manager.PlacedBlocks().size());
+}
+
 // A raised square slab of N linked blocks on one foot block, settled.
 struct Raised {
   std::unique_ptr<Testing::BlockWorld> world;
@@ -629,6 +657,8 @@ const bool registered = [] {
       ->Iterations(3000);
   benchmark::RegisterBenchmark("PlaceOne/OnSlab50000", PlaceOneOnSlab, 50000)->Unit(benchmark::kMicrosecond)
       ->Iterations(40);
+  benchmark::RegisterBenchmark("BreakOne/InSlab100000", BreakOneInSlab, 100000)->Unit(benchmark::kMillisecond)
+      ->UseManualTime()->Iterations(20);
   benchmark::RegisterBenchmark("PlaceOne/BuildOnSlab100000", BuildOnSlab, 100000)->Unit(benchmark::kMicrosecond)
       ->Iterations(2000);
   benchmark::RegisterBenchmark("SupportWave/8000", SupportWave, 8000)->Unit(benchmark::kMillisecond)
