@@ -313,10 +313,13 @@ void BuildOnSlab(benchmark::State& state, int n) {
   state.counters["worstUs"] = worstUs;
 }
 
-// Breaking one block of a slab of N linked blocks by holding: its neighbours
-// forget it, it breaks, and every other block of the slab is asked for a
-// support test, which runs in the next frame. Timed: the break and that frame.
-void BreakOneInSlab(benchmark::State& state, int n) {
+// Breaking one block of a slab of N linked blocks by holding, in the manager's
+// order: the block breaks (leaving its neighbours' sets and asking every other
+// block of the slab for a support test, which runs in the next frame), then
+// its neighbours are told to forget it (it has none left by then). Beside it,
+// the other order: the neighbours forget it first, each recomputing the
+// slab's structure sets, then it breaks. Timed: the break and that frame.
+void BreakOneInSlab(benchmark::State& state, int n, bool unlinkFirst) {
   HeadlessGame g;
   if (!g.Place(Box(100, n / 10000, 100))) state.SkipWithError("placement refused");
   g.scene.Step(60);  // every block of the slab has recorded its structure
@@ -332,8 +335,9 @@ void BreakOneInSlab(benchmark::State& state, int n) {
       break;
     }
     const auto start = std::chrono::steady_clock::now();
-    manager.RemoveNeighbors(target);
+    if (unlinkFirst) manager.RemoveNeighbors(target);
     target->GetComponent<Quarrystead::BuildSystem::Block>()->BreakBlock(false);
+    if (!unlinkFirst) manager.RemoveNeighbors(target);
     g.scene.Step(1);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     g.scene.Step(2);
@@ -657,8 +661,10 @@ const bool registered = [] {
       ->Iterations(3000);
   benchmark::RegisterBenchmark("PlaceOne/OnSlab50000", PlaceOneOnSlab, 50000)->Unit(benchmark::kMicrosecond)
       ->Iterations(40);
-  benchmark::RegisterBenchmark("BreakOne/InSlab100000", BreakOneInSlab, 100000)->Unit(benchmark::kMillisecond)
-      ->UseManualTime()->Iterations(20);
+  benchmark::RegisterBenchmark("BreakOne/InSlab100000", BreakOneInSlab, 100000, false)
+      ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+  benchmark::RegisterBenchmark("BreakOne/UnlinkedFirstInSlab100000", BreakOneInSlab, 100000, true)
+      ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
   benchmark::RegisterBenchmark("PlaceOne/BuildOnSlab100000", BuildOnSlab, 100000)->Unit(benchmark::kMicrosecond)
       ->Iterations(2000);
   benchmark::RegisterBenchmark("SupportWave/8000", SupportWave, 8000)->Unit(benchmark::kMillisecond)
