@@ -28,7 +28,7 @@ enum DirtyFlags : unsigned {
 // There is one record of each kind per collider and body (a standing block
 // has both), so their fields are ordered to leave no padding: the derived
 // records' small fields fill the tail of Record (ColliderRecord 40 bytes,
-// BodyRecord 40). What a record can ask of its component (the collider or
+// BodyRecord 32). What a record can ask of its component (the collider or
 // body itself) is not kept again.
 struct Record : Pooled {
   Component* owner = nullptr;
@@ -70,13 +70,17 @@ struct ColliderRecord : Record {
 struct BodyRecord : Record {
   bool inWorld = false;
   bool loosened = false;  // listed among the bodies loosened since the last flush
-  int movingIndex = -1;   // index in the world's list of dynamic bodies
   Rigidbody* rigidbody() const { return static_cast<Rigidbody*>(owner); }
   // What stands for it in Bullet: a btRigidBody while it is simulated; while
   // kinematic (it stands where code puts it, and Bullet files it static) a plain
   // collision object, half the size.
   std::unique_ptr<btCollisionObject> object;
   btRigidBody* body() const { return btRigidBody::upcast(object.get()); }
+  // Its index in the world's list of dynamic bodies, -1 when not listed: kept
+  // in the Bullet object's spare user index (the record has none to spare),
+  // carried over when the object is replaced.
+  int movingIndex() const { return object->getUserIndex2(); }
+  void SetMovingIndex(int i) { object->setUserIndex2(i); }
   ColliderRecord* shapeOwner = nullptr;
 };
 

@@ -577,7 +577,7 @@ void PhysicsWorld::KinematicChanged(Rigidbody& rb) {
   if (rb.kinematic_) {
     FileLoosened();
     // Out as a rigid body, in again as a static object where it is now.
-    TakeOut(b->object.get(), false, b->movingIndex);
+    TakeOut(b->object.get(), false, b->movingIndex());
     UnlistMoving(*b);
     const std::unique_ptr<btCollisionObject> old = Embody(*b, false);
     rb.velocity_ = vec3(0.0f);
@@ -650,6 +650,7 @@ std::unique_ptr<btCollisionObject> PhysicsWorld::Embody(BodyRecord& b, bool simu
     }
     made->setCollisionShape(old->getCollisionShape());
     made->setUserPointer(old->getUserPointer());
+    made->setUserIndex2(old->getUserIndex2());  // its place among the moving, if any
     made->setWorldTransform(old->getWorldTransform());
     made->setInterpolationWorldTransform(old->getInterpolationWorldTransform());
   } else {
@@ -884,7 +885,7 @@ void PhysicsWorld::AddBody(BodyRecord& b) {
 
 void PhysicsWorld::RemoveBody(BodyRecord& b) {
   btCollisionObject* obj = b.object.get();
-  TakeOut(obj, !IsTrigger(obj), b.movingIndex);
+  TakeOut(obj, !IsTrigger(obj), b.movingIndex());
   b.inWorld = false;
   UnlistMoving(b);
 }
@@ -892,27 +893,27 @@ void PhysicsWorld::RemoveBody(BodyRecord& b) {
 // The world's list of simulated bodies (in the order Bullet lists them, see
 // DynamicsWorld::RemoveMoving): the last one takes a leaver's place, as in Bullet.
 void PhysicsWorld::ListMoving(BodyRecord& b) {
-  if (b.movingIndex >= 0) return;
-  b.movingIndex = static_cast<int>(moving_.size());
+  if (b.movingIndex() >= 0) return;
+  b.SetMovingIndex(static_cast<int>(moving_.size()));
   moving_.push_back(&b);
   motion_.emplace_back();
 }
 
 void PhysicsWorld::UnlistMoving(BodyRecord& b) {
-  if (b.movingIndex < 0) return;
-  const auto i = static_cast<std::size_t>(b.movingIndex);
+  if (b.movingIndex() < 0) return;
+  const auto i = static_cast<std::size_t>(b.movingIndex());
   BodyRecord* last = moving_.back();
   moving_[i] = last;
   motion_[i] = motion_.back();
-  last->movingIndex = b.movingIndex;
+  last->SetMovingIndex(b.movingIndex());
   moving_.pop_back();
   motion_.pop_back();
-  b.movingIndex = -1;
+  b.SetMovingIndex(-1);
 }
 
 void PhysicsWorld::KeepPose(const BodyRecord& b, const btTransform& pose, vec3 centerOffset) {
-  if (b.movingIndex < 0) return;  // read only while it is simulated
-  Motion& m = motion_[static_cast<std::size_t>(b.movingIndex)];
+  if (b.movingIndex() < 0) return;  // read only while it is simulated
+  Motion& m = motion_[static_cast<std::size_t>(b.movingIndex())];
   m.lastPosition = ToGlm(pose.getOrigin());
   m.lastRotation = ToGlm(pose.getRotation());
   m.centerOffset = centerOffset;
@@ -1398,7 +1399,7 @@ void PhysicsWorld::CollectContacts() {
       BodyRecord* br = sides[s]->rec_->body();
       if (br != nullptr) {
         e.body[s] = br->rigidbody()->Self<Rigidbody>();
-        e.velocity[s] = br->movingIndex >= 0 ? motion_[std::size_t(br->movingIndex)].stepStartVelocity : vec3(0.0f);
+        e.velocity[s] = br->movingIndex() >= 0 ? motion_[std::size_t(br->movingIndex())].stepStartVelocity : vec3(0.0f);
       } else {
         e.velocity[s] = vec3(0.0f);
       }
