@@ -91,10 +91,11 @@ void WorldMesh::LateUpdate() { Rebuild(); }
 void WorldMesh::Rebuild() {
   if (dirty_.empty()) return;
   // A chunk's mesh comes from the grid alone, which nothing changes meanwhile:
-  // the many chunks of a large placement are meshed on several threads, then
-  // handed to their renderers here, in order.
+  // the many chunks of a large placement are meshed on several threads, each
+  // taking the next chunk when done with one (full and empty chunks differ a
+  // lot), then handed to their renderers here, in order.
   std::vector<std::vector<ChunkPart>> fresh(dirty_.size());
-  Engine::ParallelRanges(dirty_.size(), 4, [&](std::size_t from, std::size_t to) {
+  Engine::ParallelChunks(dirty_.size(), 1, 4, [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i)
       if (grid_.Count(dirty_[i]) != 0) fresh[i] = MeshChunk(grid_, dirty_[i], looks_);
   });
