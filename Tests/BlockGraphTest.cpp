@@ -62,15 +62,21 @@ TEST(BlockGraph, JoiningTwoStructuresTeachesOnlyTheLaterOneTheUnion) {
   EXPECT_EQ(Members(joint), all);
 }
 
+// A side by side square of linked blocks on the ground, recorded.
+static std::vector<BlockRef> PlaceFloor(BlockWorld& w, int side) {
+  std::vector<BlockRef> floor;
+  for (int x = 0; x < side; ++x)
+    for (int z = 0; z < side; ++z) floor.push_back(w.Place(vec3(x, 1, z)));
+  w.Step(2);
+  return floor;
+}
+
 // A placement onto a structure whose blocks all reach each other gives every
 // member the old set plus the new block: the one set they share grows instead
 // of each member getting a new walk of the whole structure.
 TEST(BlockGraph, PlacingOntoAStructureGrowsTheSetItsMembersShare) {
   BlockWorld w;
-  std::vector<BlockRef> floor;
-  for (int x = 0; x < 4; ++x)
-    for (int z = 0; z < 4; ++z) floor.push_back(w.Place(vec3(x, 1, z)));
-  w.Step(2);
+  const std::vector<BlockRef> floor = PlaceFloor(w, 4);
   const auto shared = floor[0]->allBlocksInStructure.members();
   Ids all;
   for (auto& b : floor) {
@@ -94,10 +100,7 @@ TEST(BlockGraph, PlacingOntoAStructureGrowsTheSetItsMembersShare) {
 // after a shot, and a hold's unlinking), and that set changes in place.
 TEST(BlockGraph, ABlockBrokenOutOfAStructureDropsOutOfTheSetItsMembersShare) {
   BlockWorld w;
-  std::vector<BlockRef> floor;
-  for (int x = 0; x < 4; ++x)
-    for (int z = 0; z < 4; ++z) floor.push_back(w.Place(vec3(x, 1, z)));
-  w.Step(2);
+  const std::vector<BlockRef> floor = PlaceFloor(w, 4);
   const auto shared = floor[0]->allBlocksInStructure.members();
   const BlockRef shot = floor[5], held = floor[10];  // (1, 1, 1) and (2, 1, 2)
   shot->BreakBlock(false);
