@@ -291,12 +291,22 @@ void PlaceOneOnSlab(benchmark::State& state, int n) {
 // Building onto a slab of N linked blocks: each placement by the manager is a
 // new block on the slab's top, the next cell along, and the two frames after
 // it run (untimed) so the block records its structure before the next tap.
-// Beside the mean, the slowest placement.
-void BuildOnSlab(benchmark::State& state, int n) {
+// Beside the mean, the slowest placement. With `debris`, a block on the far
+// corner of the slab has just broken when one is placed beside it: the new
+// block's start-up search links it to the loose one (one way), as blocks
+// placed where debris lies are linked to it.
+void BuildOnSlab(benchmark::State& state, int n, bool debris) {
   HeadlessGame g;
   if (!g.Place(Box(100, n / 10000, 100))) state.SkipWithError("placement refused");
-  g.scene.Step(60);  // every block of the slab has recorded its structure
   const float top = 1.0f + float(n / 10000);
+  if (debris) {
+    auto& manager = *g.game.building.manager;
+    if (!g.Place({{49, int(top), 49}})) state.SkipWithError("placement refused");
+    g.scene.Step(2);
+    manager.PlacedBlocks().FirstWithin(vec3(49, top, 49), 0.1f)->GetComponent<Quarrystead::BuildSystem::Block>()->BreakBlock(true);
+    if (!g.Place({{48, int(top), 49}})) state.SkipWithError("placement refused");
+  }
+  g.scene.Step(60);  // every block of the slab has recorded its structure
   int next = 0;
   double worstUs = 0.0;
   for (auto _ : state) {
@@ -665,8 +675,10 @@ const bool registered = [] {
       ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
   benchmark::RegisterBenchmark("BreakOne/UnlinkedFirstInSlab100000", BreakOneInSlab, 100000, true)
       ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
-  benchmark::RegisterBenchmark("PlaceOne/BuildOnSlab100000", BuildOnSlab, 100000)->Unit(benchmark::kMicrosecond)
-      ->Iterations(2000);
+  benchmark::RegisterBenchmark("PlaceOne/BuildOnSlab100000", BuildOnSlab, 100000, false)
+      ->Unit(benchmark::kMicrosecond)->Iterations(2000);
+  benchmark::RegisterBenchmark("PlaceOne/BuildOnSlab100000BesideDebris", BuildOnSlab, 100000, true)
+      ->Unit(benchmark::kMicrosecond)->Iterations(200);
   benchmark::RegisterBenchmark("SupportWave/8000", SupportWave, 8000)->Unit(benchmark::kMillisecond)
       ->Iterations(3);
   benchmark::RegisterBenchmark("SupportWave/BareBullet8000", BareBulletDynamic, 8000)

@@ -79,7 +79,7 @@ std::shared_ptr<StructureMembers> BlockGraph::WalkMembers(BlockRecord& from, uns
     BlockRecord* b = stack_.back();
     stack_.pop_back();
     for (BlockRecord* n : b->neighbors.records()) {
-      if (twoWay && !n->neighbors.Contains(b)) twoWay = false;
+      if (twoWay && !n->neighbors.Contains(b) && !DeadEnd(*n)) twoWay = false;
       if (n->walkMark == mark) continue;
       n->walkMark = mark;
       members->Add(n);

@@ -96,11 +96,16 @@ class BlockGraph {
   std::uint64_t changeCount() const { return changesBase_ + changes_.size(); }
 
   // The walk from `from`: its members, all marked with a new mark. `twoWay`
-  // tells whether every link it followed is matched by one back.
+  // tells whether every link it followed is matched by one back, or ends at a dead end.
   std::shared_ptr<StructureMembers> WalkMembers(BlockRecord& from, unsigned& mark, bool& twoWay);
   StructureCell* NewCell(std::shared_ptr<StructureMembers> members, unsigned mark, bool allReach);
   StructureCell* NewPrivateCell(StructureSet content);
   static void Hold(StructureSlot& slot, StructureCell* cell);
+  // A broken block with no links: reached, it leads nowhere, and it links again
+  // only if it starts after breaking. Broken blocks and debris beside a
+  // structure would otherwise keep every walk from being two-way.
+  static bool Broken(const BlockRecord& r);
+  static bool DeadEnd(const BlockRecord& r) { return r.neighbors.empty() && Broken(r); }
   // `r`'s block, alive, moves into `cell`; unless it has just left the
   // content of the cell it held, that cell tells it of its next change.
   static void Move(BlockRecord& r, StructureCell* cell, bool stillMember = true);

@@ -277,8 +277,9 @@ struct StructureCell {
   std::uint32_t holders = 0;
   // Members carrying this mark in their record are members (a quick test).
   unsigned mark = 0;
-  // Every member reaches every other along links (so each one's walk finds
-  // exactly the content, plus what was linked to it since `stamp`).
+  // Every member reaches every other along links, but for dead ends (see
+  // BlockGraph::DeadEnd), which only are reached (so each other one's walk
+  // finds exactly the content, plus what was linked to it since `stamp`).
   bool allReachEachOther = false;
   // Else: whether the members that do not reach where the walk began have lost the mark.
   bool reachBackKnown = false;

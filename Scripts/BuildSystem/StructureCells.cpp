@@ -19,6 +19,8 @@ namespace {
 StructureSlot& SlotOf(BlockRecord& r) { return r.block->allBlocksInStructure; }
 }  // namespace
 
+bool BlockGraph::Broken(const BlockRecord& r) { return !r.block || r.block->isBroken(); }
+
 // ---------------------------------------------------------------- cells
 
 StructureCell* BlockGraph::NewCell(std::shared_ptr<StructureMembers> members, unsigned mark, bool allReach) {
@@ -157,9 +159,12 @@ BlockGraph::Caught BlockGraph::Catch(StructureCell& c, CatchUp* up) {
   bool grew = false;
   for (std::size_t k = since; k < changes_.size(); ++k) {
     const LinkChange& ch = changes_[k];
-    if (!ch.added || !WasMember(c, ch.from) || isGone(ch.from.record) || WasMember(c, ch.to)) continue;
+    if (!ch.added || !WasMember(c, ch.from) || isGone(ch.from.record)) continue;
     // The member is held by the content; the block it names is there while the link is.
     BlockRecord* from = const_cast<BlockRecord*>(ch.from.record);
+    // A dead end that links (it started after breaking) may not reach the others.
+    if (Broken(*from)) return Caught::Lost;
+    if (WasMember(c, ch.to)) continue;
     if (!from->neighbors.Contains(ch.to.record)) continue;
     BlockRecord* to = const_cast<BlockRecord*>(ch.to.record);
     if (InContent(c, *to)) continue;
@@ -225,7 +230,7 @@ void BlockGraph::Record(BlockRecord& self, StructureSlot& slot) {
         UnmarkThoseNotReachingBack(*c.growing, c.mark);
         c.reachBackKnown = true;
       }
-      if (self.walkMark == c.mark) {
+      if (self.walkMark == c.mark && !Broken(self)) {
         Hold(slot, &c);
         return;
       }
@@ -248,7 +253,7 @@ void BlockGraph::Update(BlockRecord& self, StructureSlot& slot) {
 }
 
 bool BlockGraph::ExtendInPlace(BlockRecord& self, StructureCell& c) {
-  if (!c.growing || !c.allReachEachOther || !InContent(c, self)) return false;
+  if (!c.growing || !c.allReachEachOther || Broken(self) || !InContent(c, self)) return false;
   // The walk from `self` reaches every member (they all reached each other,
   // and every lost link is bridged), less those gone, and beyond them what was
   // linked to them since.
@@ -300,7 +305,7 @@ bool BlockGraph::ExtendInPlace(BlockRecord& self, StructureCell& c) {
     else
       added.push_back(b);
     // A block found along a one-way link may not reach back.
-    if (!b->neighbors.Contains(from)) c.allReachEachOther = c.reachBackKnown = false;
+    if (!b->neighbors.Contains(from) && !DeadEnd(*b)) c.allReachEachOther = c.reachBackKnown = false;
   }
   for (const BlockRecord* g : up.gone)
     if (g->walkMark == c.mark) const_cast<BlockRecord*>(g)->walkMark = 0;
