@@ -214,3 +214,29 @@ TEST(Collapse, EveryBreakIsToldWhereTheBlockStood) {
   bottom->BreakBlock(false);  // already broken: nothing
   EXPECT_EQ(told, (std::vector<vec3>{vec3(0, 1, 0), vec3(0, 2, 0)}));
 }
+
+// A break asks each block of its structure for a test that belongs to that
+// block: one switched off before the test runs, or whose Block is destroyed,
+// is not tested (and the switched-off one stays pending), while the others
+// around it are tested as usual.
+TEST(Collapse, AskedBlocksSwitchedOffOrDestroyedBeforeTheirTestAreNotTested) {
+  BlockWorld w;
+  // A raised row on one foot: every row block fails once the foot breaks.
+  auto foot = w.Place(vec3(0, 1, 0));
+  std::vector<BlockRef> row;
+  for (int x = 0; x < 4; ++x) row.push_back(w.Place(vec3(x, 2, 0)));
+  w.Step(2);
+  foot->BreakBlock(false);
+  for (auto& b : row) ASSERT_TRUE(b->isCheckPending());
+  row[1]->gameObject().SetActive(false);
+  row[2]->gameObject().SetActive(false);
+  row[2]->gameObject().SetActive(true);  // back on, but its test was stopped
+  w.scene.Destroy(*row[3]);
+  w.Step(1);
+  EXPECT_TRUE(row[0]->isBroken());
+  EXPECT_FALSE(row[1]->isBroken());
+  EXPECT_TRUE(row[1]->isCheckPending());
+  EXPECT_FALSE(row[2]->isBroken());
+  EXPECT_TRUE(row[2]->isCheckPending());
+  EXPECT_FALSE(row[3]);
+}

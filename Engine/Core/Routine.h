@@ -93,6 +93,7 @@ struct RoutineState {
   bool running : 1 = false;  // inside a resume right now
   bool finished : 1 = false;
   bool stopped : 1 = false;
+  bool ownedByScene : 1 = false;  // no component owns it: it ends only with the scene
   bool frameGone : 1 = false;  // the frame is destroyed (or being destroyed)
   // The frame's size in 16-byte units, told when it is destroyed.
   std::uint16_t frameUnits = 0;

@@ -19,6 +19,19 @@ RoutineStateRef RoutineScheduler::Start(Component& owner, Routine routine) {
   s->ownerEpoch = s->ownerObject->activationEpoch();
   s->seenDeactivations = deactivations_;
   h.promise().scheduler = this;
+  return Schedule(std::move(s));
+}
+
+RoutineStateRef RoutineScheduler::StartForScene(Routine routine) {
+  Routine::Handle h = routine.Release();
+  if (!h) return {};
+  RoutineStateRef s(&h.promise().record());
+  s->ownedByScene = true;
+  h.promise().scheduler = this;
+  return Schedule(std::move(s));
+}
+
+RoutineStateRef RoutineScheduler::Schedule(RoutineStateRef s) {
   if (startFrame_ != time_.frameCount) {
     startFrame_ = time_.frameCount;
     startsFrom_ = routines_.size();
@@ -73,6 +86,7 @@ void RoutineScheduler::ReleaseParent(RoutineState& s) {
 }
 
 bool RoutineScheduler::OwnerGone(RoutineState& s) const {
+  if (s.ownedByScene) return false;
   // The handle tests false once the owner is destroyed, freed or not.
   if (!s.owner) return true;
   // While no object has left the hierarchy since the owner's object was last

@@ -19,6 +19,9 @@ class RoutineScheduler {
 
   // Starts `routine` on `owner`; it runs at once up to its first wait.
   RoutineStateRef Start(Component& owner, Routine routine);
+  // Starts `routine` for the scene itself: no object's destruction or
+  // switching off stops it.
+  RoutineStateRef StartForScene(Routine routine);
 
   // Frame phases: waits for the next frame, for seconds or for a condition; then
   // waits for the end of the frame.
@@ -41,6 +44,7 @@ class RoutineScheduler {
   void Doomed() { doomed_ = true; }
 
  private:
+  RoutineStateRef Schedule(RoutineStateRef s);
   bool OwnerGone(RoutineState& s) const;
   bool Due(const RoutineState& s) const;
   void ResumeWhere(bool endOfFrame);

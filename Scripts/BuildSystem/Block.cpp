@@ -200,21 +200,53 @@ void Block::HandOverForRemoval(bool destroyAfterTime) {
 
 void Block::CheckAllNeighbors() {
   Engine::Log::Info("CheckAllNeighbors");
+  // One routine runs the tests of every block asked here, in the order asked,
+  // at the place among routines where each block's own would have run it, and
+  // skips a block whose own routine would have stopped (destroyed, or its
+  // object switched off). A break in a big structure asks thousands.
+  std::vector<AskedTest> asked;
   const StructureSet members = allBlocksInStructure;
-  members.ForEach([](const BlockRef& b) {
-    if (b) b->CheckBlocks();
+  members.ForEach([&](const BlockRef& b) {
+    if (!b || !b->TakeTestRequest()) return;
+    if (!b->IsAlive() || !b->gameObject().activeInHierarchy()) {
+      b->StartRoutine(b->DelayedCheckBlockConditions());  // refused, as for any routine there
+      return;
+    }
+    asked.push_back({b, b->gameObject().activationEpoch()});
   });
+  if (!asked.empty()) scene().routines().StartForScene(RunSupportTests(std::move(asked)));
 }
 
 void Block::CheckBlocks() {
-  if (isCheckBlocksInFrame || checkConditionsPending || !canBuild) return;
+  if (TakeTestRequest()) StartRoutine(DelayedCheckBlockConditions());
+}
+
+bool Block::TakeTestRequest() {
+  if (isCheckBlocksInFrame || checkConditionsPending || !canBuild) return false;
   checkConditionsPending = true;
   isCheckBlocksInFrame = true;
-  StartRoutine(DelayedCheckBlockConditions());
+  return true;
 }
 
 Engine::Routine Block::DelayedCheckBlockConditions() {
   co_await Engine::NextFrame{};
+  RunSupportTest();
+  co_await Engine::EndOfFrame{};
+  checkConditionsPending = false;
+}
+
+bool Block::AskedTest::Holds() const { return block && block->gameObject().activationEpoch() == epoch; }
+
+Engine::Routine Block::RunSupportTests(std::vector<AskedTest> asked) {
+  co_await Engine::NextFrame{};
+  for (const AskedTest& a : asked)
+    if (a.Holds()) a.block->RunSupportTest();
+  co_await Engine::EndOfFrame{};
+  for (const AskedTest& a : asked)
+    if (a.Holds()) a.block->checkConditionsPending = false;
+}
+
+void Block::RunSupportTest() {
   // The mark of the frame that asked lasts until the block's next frame. Clearing
   // it here rather than in a per-frame update gives the same answers: until the
   // end of this frame the pending test refuses every request anyway. A block
@@ -222,8 +254,6 @@ Engine::Routine Block::DelayedCheckBlockConditions() {
   if (isActiveAndEnabled()) isCheckBlocksInFrame = false;
   // A failed test breaks the block but asks for no further tests.
   if (!kill && !CheckBlockConditions()) Loosen(true);
-  co_await Engine::EndOfFrame{};
-  checkConditionsPending = false;
 }
 
 // ---------------------------------------------------------------- support

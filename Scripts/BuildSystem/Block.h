@@ -135,6 +135,19 @@ class Block final : public Engine::Component {
   Engine::Routine InitializeBlockStructure();
   Engine::Routine DestroyAfterDelay(float delay);
   Engine::Routine DelayedCheckBlockConditions();
+  // A support test asked of this block: false when it refuses (asked already
+  // in this frame or still pending, or broken).
+  bool TakeTestRequest();
+  // The test itself, in the frame after it was asked.
+  void RunSupportTest();
+  // A block asked for a test by a break, with its object's activation epoch
+  // then: its test runs while the block would still own a routine of its own.
+  struct AskedTest {
+    BlockRef block;
+    unsigned epoch;
+    bool Holds() const;
+  };
+  static Engine::Routine RunSupportTests(std::vector<AskedTest> asked);
   Engine::Routine ClearFrameMarkNextFrame();
 
   // The block's body once it has started (none before, as when it has none).
