@@ -13,6 +13,7 @@
 
 #include "Scripts/BuildSystem/BlockSets.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -56,7 +57,7 @@ class BlockGraph {
   // Takes `r` out of the set of the block holding `slot` only.
   static void Remove(StructureSlot& slot, const BlockRecord* r);
   // Takes the block of `self` out of its own set (a breaking block).
-  void LeaveOwnSet(BlockRecord& self, StructureSlot& slot);
+  static void LeaveOwnSet(BlockRecord& self, StructureSlot& slot) { TakeOut(slot, &self, &self); }
   // The slot's set becomes empty.
   static void Clear(StructureSlot& slot);
 
@@ -92,6 +93,8 @@ class BlockGraph {
   void Note(const BlockRecord& from, const BlockRecord& to, bool added);
   // Whether the end was one of the cell's members when it changed (and so still is).
   bool WasMember(const StructureCell& c, const LinkEnd& end) const;
+  // Whether `r`, a record that is there to read, is one of the cell's members.
+  bool InContent(const StructureCell& c, const BlockRecord& r) const { return WasMember(c, {&r, r.walkMark, r.made}); }
   void Unbury(BlockRecord* r);
   std::uint64_t changeCount() const { return changesBase_ + changes_.size(); }
 
@@ -111,11 +114,15 @@ class BlockGraph {
   static void Move(BlockRecord& r, StructureCell* cell, bool stillMember = true);
   static void LetGo(StructureCell* cell);
   void Forget(StructureCell* cell);
-  bool InContent(const StructureCell& c, const BlockRecord& r) const;
+  // The slot's block leaves its set for one without `r`. A `holder` known (the
+  // slot's own block) is told of its old cell's next change; else that cell
+  // looks for the members not holding it when it next changes.
+  static void TakeOut(StructureSlot& slot, const BlockRecord* r, BlockRecord* holder);
   // What the link changes since a cell's stamp did to what its members reach.
   struct CatchUp {
     std::vector<BlockRecord*> linked;    // (member, block) pairs: links made from members
     std::vector<const BlockRecord*> gone;  // members no block links to any more, sorted
+    bool Gone(const BlockRecord* r) const { return std::binary_search(gone.begin(), gone.end(), r); }
   };
   enum class Caught { Lost, Same, Changed };
   // Reads the changes since the cell's stamp. Lost when the members may no

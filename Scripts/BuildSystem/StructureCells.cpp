@@ -76,31 +76,17 @@ void BlockGraph::Move(BlockRecord& r, StructureCell* cell, bool stillMember) {
 
 void BlockGraph::Clear(StructureSlot& slot) { Hold(slot, nullptr); }
 
-void BlockGraph::Remove(StructureSlot& slot, const BlockRecord* r) {
+void BlockGraph::Remove(StructureSlot& slot, const BlockRecord* r) { TakeOut(slot, r, nullptr); }
+
+void BlockGraph::TakeOut(StructureSlot& slot, const BlockRecord* r, BlockRecord* holder) {
   StructureCell* old = slot.cell_;
   if (old == nullptr || !old->content.Contains(r)) return;
   StructureSet mine = old->content;
   mine.Remove(r);
-  // The holder stays a member of the cell it leaves, and is not known here by
-  // its record: the cell looks for such members when it next changes.
-  if (old->growing) old->straysKnown = false;
+  // The holder stays a member of the cell it leaves.
+  if (old->growing && holder != nullptr && old->straysKnown) old->strays.push_back(holder);
+  if (old->growing && holder == nullptr) old->straysKnown = false;
   Hold(slot, old->graph->NewPrivateCell(std::move(mine)));
-}
-
-void BlockGraph::LeaveOwnSet(BlockRecord& self, StructureSlot& slot) {
-  StructureCell* old = slot.cell_;
-  if (old == nullptr || !old->content.Contains(&self)) return;
-  StructureSet mine = old->content;
-  mine.Remove(&self);
-  // Still a member of the cell it leaves: told when that cell changes.
-  if (old->growing && old->straysKnown) old->strays.push_back(&self);
-  Hold(slot, NewPrivateCell(std::move(mine)));
-}
-
-bool BlockGraph::InContent(const StructureCell& c, const BlockRecord& r) const {
-  if (c.mark != 0 && r.walkMark == c.mark) return true;
-  if (r.made > c.growing->newestMade) return false;
-  return c.growing->Has(&r, c.content.length()) && !c.content.IsGone(&r);
 }
 
 // ---------------------------------------------------------------- catching up
@@ -126,9 +112,7 @@ BlockGraph::Caught BlockGraph::Catch(StructureCell& c, CatchUp* up) {
     BlockRecord* to = WasMember(c, ch.to) ? const_cast<BlockRecord*>(ch.to.record) : nullptr;
     cut.emplace_back(const_cast<BlockRecord*>(ch.from.record), to);
   }
-  auto isGone = [&](const BlockRecord* r) {
-    return up != nullptr && std::binary_search(up->gone.begin(), up->gone.end(), r);
-  };
+  auto isGone = [&](const BlockRecord* r) { return up != nullptr && up->Gone(r); };
   if (!cut.empty()) {
     for (auto [from, to] : cut)
       if (to != nullptr && to->linkedFrom == 0) up->gone.push_back(to);
@@ -259,19 +243,16 @@ bool BlockGraph::ExtendInPlace(BlockRecord& self, StructureCell& c) {
   // linked to them since.
   CatchUp up;
   const Caught caught = Catch(c, &up);
-  if (caught == Caught::Lost || std::binary_search(up.gone.begin(), up.gone.end(), &self)) return false;
+  if (caught == Caught::Lost || up.Gone(&self)) return false;
 
   // Members that do not hold the cell, found before it changes: none when
   // every member holds it (as after blocks that started together recorded it).
-  if (!c.straysKnown && c.holders == c.content.size()) {
-    c.strays.clear();
-    c.straysKnown = true;
-  }
   if (!c.straysKnown) {
     c.strays.clear();
-    c.content.ForEachRecordUnordered([&](BlockRecord& r) {
-      if (r.block && SlotOf(r).cell_ != &c) c.strays.push_back(&r);
-    });
+    if (c.holders != c.content.size())
+      c.content.ForEachRecordUnordered([&](BlockRecord& r) {
+        if (r.block && SlotOf(r).cell_ != &c) c.strays.push_back(&r);
+      });
     c.straysKnown = true;
   }
 
@@ -311,11 +292,10 @@ bool BlockGraph::ExtendInPlace(BlockRecord& self, StructureCell& c) {
     if (g->walkMark == c.mark) const_cast<BlockRecord*>(g)->walkMark = 0;
 
   // Every member of the set as it was gets the new one.
-  auto wasIn = [&](const BlockRecord* r) { return std::binary_search(up.gone.begin(), up.gone.end(), r); };
   std::vector<BlockRecord*> strays;
   strays.swap(c.strays);
   for (BlockRecord* s : strays)
-    if (s->block && SlotOf(*s).cell_ != &c && !wasIn(s)) Move(*s, &c);
+    if (s->block && SlotOf(*s).cell_ != &c && !up.Gone(s)) Move(*s, &c);
   for (BlockRecord* b : added) c.growing->Add(b);
   c.content = StructureSet(c.growing, c.growing->records.size(),
                            gone.empty() ? nullptr : std::make_shared<const GoneList>(std::move(gone)));
@@ -351,9 +331,9 @@ void BlockGraph::Rewalk(BlockRecord& self, StructureSlot& slot) {
     if (!r.block) return;
     // Members the walk no longer reaches get it too, in a cell of their own
     // (a shared cell's holders are members of its content).
-    StructureCell*& to = r.walkMark == mark ? shared : apart;
-    if (to == nullptr)
-      to = r.walkMark == mark ? NewCell(fresh, mark, twoWay) : NewPrivateCell(StructureSet(fresh));
+    const bool reached = r.walkMark == mark;
+    StructureCell*& to = reached ? shared : apart;
+    if (to == nullptr) to = reached ? NewCell(fresh, mark, twoWay) : NewPrivateCell(StructureSet(fresh));
     Move(r, to);
   });
 }
